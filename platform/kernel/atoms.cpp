@@ -1,0 +1,5 @@
+#include "atoms.h"
+namespace kv {
+AtomTable::AtomTable(Scope) { }
+AtomTable::~AtomTable() = default;
+}

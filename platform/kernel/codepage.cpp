@@ -1,0 +1,5 @@
+#include "codepage.h"
+namespace kv {
+CodePages::CodePages(OemCodePage) { }
+CodePages::~CodePages() = default;
+}

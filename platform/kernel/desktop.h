@@ -1,0 +1,109 @@
+// The desktop: the one session object that owns everything a running desktop
+// shares between its tasks (clock and timers, scheduler, global memory, global
+// atoms, code pages, profiles, the way to files).
+//
+// A test or a host launcher creates one Desktop and destroys it at the end;
+// there is no global with a constructor. The classic calls (GlobalAlloc,
+// GetProfileString, Yield …) take no desktop argument, so while a desktop lives
+// it is reachable through Desktop::current(). One desktop lives at a time.
+#pragma once
+
+#include "clock.h"
+#include "codepage.h"
+#include "error.h"
+#include "scheduler.h"
+#include "types.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+class AtomTable;
+class FileAccess;
+class GlobalHeap;
+class LocalHeap;
+class MemoryFaults;
+class Profiles;
+
+struct DesktopConfig {
+    // Where WIN.INI, SYSTEM.INI and profiles named without a path live, until
+    // the drive table gives the desktop its own file access.
+    std::filesystem::path windows_directory = std::filesystem::current_path();
+
+    ClockMode clock_mode = ClockMode::Manual;
+    // The time of day a manual clock starts at (08:00 unless told otherwise).
+    std::uint32_t manual_start_ms_since_midnight = 8u * 60u * 60u * 1000u;
+
+    // The machine the desktop pretends to be: all global memory, the part of it
+    // below one megabyte that DOS can reach, and each task's local heap.
+    DWORD machine_memory_bytes = 16u * 1024u * 1024u;
+    DWORD dos_memory_bytes = 512u * 1024u;
+    UINT local_heap_bytes = 0xF000;
+
+    OemCodePage oem_code_page = OemCodePage::Cp437;
+
+    // "NAME=value" texts every task starts with.
+    std::vector<std::string> environment = { "PATH=C:\\WINDOWS;C:\\DOS", "COMSPEC=C:\\COMMAND.COM", "TEMP=C:\\TEMP" };
+};
+
+class Desktop {
+public:
+    explicit Desktop(DesktopConfig config = {});
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    // The living desktop; asserts that there is one.
+    static Desktop& current();
+    static Desktop* current_or_null();
+
+    [[nodiscard]] const DesktopConfig& config() const { return m_config; }
+    [[nodiscard]] const std::vector<std::string>& environment() const { return m_config.environment; }
+
+    DesktopClock& clock() { return m_clock; }
+    // Manual clock: moves time on and fires the timers that fall due, in order.
+    void advance_clock(std::uint32_t delta_ms) { m_clock.advance(delta_ms); }
+
+    Scheduler& scheduler() { return *m_scheduler; }
+    // The running task, or null while the driver (the test or main loop) runs.
+    [[nodiscard]] Task* current_task() const { return m_scheduler->current(); }
+
+    MemoryFaults& memory_faults() { return *m_memory_faults; }
+    GlobalHeap& global_heap() { return *m_global_heap; }
+    // The local heap that Local* calls use now: the running task's, or the
+    // desktop's own while the driver runs.
+    LocalHeap& current_local_heap();
+    std::unique_ptr<LocalHeap> make_local_heap();
+
+    AtomTable& global_atoms() { return *m_global_atoms; }
+    AtomTable& current_local_atoms();
+
+    CodePages& code_pages() { return *m_code_pages; }
+
+    FileAccess& files() { return *m_files; }
+    void set_file_access(std::unique_ptr<FileAccess> files);
+    Profiles& profiles() { return *m_profiles; }
+
+    // Called by the scheduler as a task ends, while it still holds the baton:
+    // frees the memory the task owned.
+    void release_task_resources(Task& task);
+
+private:
+    DesktopConfig m_config;
+    DesktopClock m_clock;
+    std::unique_ptr<MemoryFaults> m_memory_faults;
+    std::unique_ptr<GlobalHeap> m_global_heap;
+    std::unique_ptr<LocalHeap> m_driver_local_heap;
+    std::unique_ptr<AtomTable> m_global_atoms;
+    std::unique_ptr<AtomTable> m_driver_local_atoms;
+    std::unique_ptr<CodePages> m_code_pages;
+    std::unique_ptr<FileAccess> m_files;
+    std::unique_ptr<Profiles> m_profiles;
+    // Last: tasks end before anything they use goes away.
+    std::unique_ptr<Scheduler> m_scheduler;
+};
+
+} // namespace kv

@@ -1,0 +1,5 @@
+#include "profile.h"
+namespace kv {
+Profiles::Profiles(Desktop&) { }
+Profiles::~Profiles() = default;
+}

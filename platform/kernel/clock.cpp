@@ -49,7 +49,6 @@ bool TimerQueue::fire_next_due(std::uint32_t now_ms)
         earliest->due_ms += earliest->period_ms;
         if (earliest->due_ms <= now_ms)
             earliest->due_ms = now_ms + earliest->period_ms;
-        earliest->order = m_next_order++;
     }
     (*action)();
     return true;

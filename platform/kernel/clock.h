@@ -46,7 +46,8 @@ public:
 
     [[nodiscard]] std::optional<std::uint32_t> next_due_ms() const;
     // Fires the earliest timer if it is due at or before now_ms; returns whether
-    // one fired. Timers due at the same moment fire in the order they were made.
+    // one fired. Timers due at the same moment fire in the order they were made,
+    // a periodic timer keeping its place however often it has fired.
     bool fire_next_due(std::uint32_t now_ms);
     [[nodiscard]] bool empty() const { return m_timers.empty(); }
 

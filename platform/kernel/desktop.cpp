@@ -37,6 +37,7 @@ Desktop::~Desktop()
     // Tasks end first, while everything they may touch on the way out exists.
     m_scheduler->shutdown();
     m_scheduler.reset();
+    m_services.clear();
     s_current_desktop = nullptr;
 }
 
@@ -53,6 +54,9 @@ Desktop* Desktop::current_or_null()
 
 LocalHeap& Desktop::current_local_heap()
 {
+    // A library working for a task uses its own heap while its code runs.
+    if (LocalHeap* scoped = LocalHeapScope::active())
+        return *scoped;
     Task* task = current_task();
     return task ? task->local_heap() : *m_driver_local_heap;
 }

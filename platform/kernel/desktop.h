@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace kv {
@@ -87,6 +89,18 @@ public:
     void set_file_access(std::unique_ptr<FileAccess> files);
     Profiles& profiles() { return *m_profiles; }
 
+    // Desktop-wide state of a layer above the kernel (the drive table, the
+    // window manager …), one object per type, made on first use and destroyed
+    // after every task has ended.
+    template <typename T>
+    T& service()
+    {
+        auto [it, inserted] = m_services.try_emplace(std::type_index(typeid(T)));
+        if (inserted)
+            it->second = std::make_shared<T>();
+        return *std::static_pointer_cast<T>(it->second);
+    }
+
     // Called by the scheduler as a task ends, while it still holds the baton:
     // frees the memory the task owned.
     void release_task_resources(Task& task);
@@ -102,6 +116,7 @@ private:
     std::unique_ptr<CodePages> m_code_pages;
     std::unique_ptr<FileAccess> m_files;
     std::unique_ptr<Profiles> m_profiles;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_services;
     // Last: tasks end before anything they use goes away.
     std::unique_ptr<Scheduler> m_scheduler;
 };

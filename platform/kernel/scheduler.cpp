@@ -74,6 +74,7 @@ void Scheduler::wait_for_turn(std::unique_lock<std::mutex>& lock, Slot& slot)
 {
     slot.turn.wait(lock, [&] { return m_running == slot.task.get(); });
     slot.task->m_state = Task::State::Running;
+    slot.task->m_ready_from_wake = false;
     if (m_terminating)
         throw TaskTerminated {};
 }
@@ -199,12 +200,14 @@ void Scheduler::wake(Task& task, Placement placement)
     std::unique_lock lock(m_mutex);
     if (task.m_state == Task::State::Waiting) {
         task.m_state = Task::State::Ready;
+        task.m_ready_from_wake = true;
         if (placement == Placement::Front)
             m_ready.push_front(&task);
         else
             m_ready.push_back(&task);
     } else if (task.m_state != Task::State::Exited) {
-        task.m_wake_pending = true;
+        if (!(task.m_state == Task::State::Ready && task.m_ready_from_wake))
+            task.m_wake_pending = true;
         if (placement == Placement::Front && task.m_state == Task::State::Ready) {
             std::erase(m_ready, &task);
             m_ready.push_front(&task);

@@ -76,6 +76,7 @@ private:
     // Scheduler state, guarded by the scheduler's mutex.
     State m_state = State::Ready;
     bool m_wake_pending = false;
+    bool m_ready_from_wake = false; // a further wake-up before it runs adds nothing
     int m_exit_code = 0;
 };
 

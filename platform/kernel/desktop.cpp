@@ -80,6 +80,8 @@ void Desktop::set_file_access(std::unique_ptr<FileAccess> files)
 
 void Desktop::release_task_resources(Task& task)
 {
+    for (auto hook = m_task_exit_hooks.rbegin(); hook != m_task_exit_hooks.rend(); ++hook)
+        (*hook)(task);
     m_global_heap->free_owned_by(task.handle());
 }
 

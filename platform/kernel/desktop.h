@@ -15,6 +15,7 @@
 #include "types.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -101,8 +102,14 @@ public:
         return *std::static_pointer_cast<T>(it->second);
     }
 
+    // Layers above the kernel (files, windows, timers …) register what must be
+    // released when a task ends; hooks run newest first, so a layer built on
+    // another releases its part before the one beneath it.
+    using TaskExitHook = std::function<void(Task&)>;
+    void add_task_exit_hook(TaskExitHook hook) { m_task_exit_hooks.push_back(std::move(hook)); }
+
     // Called by the scheduler as a task ends, while it still holds the baton:
-    // frees the memory the task owned.
+    // runs the exit hooks, then frees the memory the task owned.
     void release_task_resources(Task& task);
 
 private:
@@ -117,6 +124,7 @@ private:
     std::unique_ptr<FileAccess> m_files;
     std::unique_ptr<Profiles> m_profiles;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_services;
+    std::vector<TaskExitHook> m_task_exit_hooks;
     // Last: tasks end before anything they use goes away.
     std::unique_ptr<Scheduler> m_scheduler;
 };

@@ -29,6 +29,8 @@ public:
         OutOfMemory = 8,
         InvalidData = 13,
         InvalidDrive = 15,
+        CurrentDirectory = 16, // removing the current directory
+        NotSameDevice = 17, // renaming across drives
         NoMoreFiles = 18,
         WriteProtect = 19,
         NotReady = 21,
@@ -37,6 +39,7 @@ public:
         WriteFault = 29,
         ReadFault = 30,
         GeneralFailure = 31,
+        SharingViolation = 32,
         DiskFull = 39,
         FileExists = 80,
     };

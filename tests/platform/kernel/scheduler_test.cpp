@@ -247,6 +247,21 @@ TEST(Scheduler, EnvironmentBlockIsDoubleNulTerminated)
     EXPECT_EQ(block, "PATH=C:\\DOS|TEMP=C:\\TMP|");
 }
 
+TEST(Scheduler, ExitHooksRunNewestFirstWhileTheTaskHoldsTheBaton)
+{
+    Desktop desktop;
+    std::vector<std::string> log;
+    desktop.add_task_exit_hook([&](Task& task) { log.push_back("files of " + task.module_name()); });
+    desktop.add_task_exit_hook([&](Task& task) {
+        log.push_back("windows of " + task.module_name());
+        EXPECT_EQ(desktop.current_task(), &task);
+    });
+    desktop.scheduler().start_task("KVFIND", [](Task&) { return 0; });
+
+    EXPECT_TRUE(desktop.scheduler().run_until_idle());
+    EXPECT_EQ(log, (std::vector<std::string> { "windows of KVFIND", "files of KVFIND" }));
+}
+
 TEST(System, VersionIsThreeZeroOnDosFive)
 {
     Desktop desktop;

@@ -1,0 +1,21 @@
+// Everything the window manager offers, for code that wants all of it.
+#pragma once
+
+#include "clipboard.h"
+#include "cursor.h"
+#include "dde.h"
+#include "exit_windows.h"
+#include "focus.h"
+#include "hooks.h"
+#include "input.h"
+#include "keyboard.h"
+#include "message_box.h"
+#include "message_queue.h"
+#include "messages.h"
+#include "paint.h"
+#include "timers.h"
+#include "user_constants.h"
+#include "user_types.h"
+#include "window.h"
+#include "window_class.h"
+#include "window_position.h"

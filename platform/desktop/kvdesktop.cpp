@@ -3,9 +3,11 @@
 // It takes the desktop's drives and Windows directory (launch_options.h) and,
 // with --list-drives, prints the drive table and exits: 0 when every drive
 // mounted, 1 with the refusal on stderr (and no drive touched) otherwise.
-// --demo runs the kernel's own demonstration; the display and the programs
-// join as they are built.
+// --demo runs the kernel's own demonstration; --demo-desktop --snapshot FILE
+// draws a desktop of windows, an icon and a message box on the headless
+// display and writes it as PNG; the programs join as they are built.
 #include "demo.h"
+#include "desktop_demo.h"
 #include "launch_options.h"
 
 #include "platform/dos/drive_table.h"
@@ -14,20 +16,27 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <string>
 
 int main(int argc, char** argv)
 {
     CLI::App app { "kvdesktop: a desktop of the suite's programs" };
     bool demo = false;
     bool list_drives = false;
+    bool demo_desktop = false;
+    std::string snapshot;
     kv::LaunchOptions launch;
     app.add_flag("--demo", demo, "run the built-in demonstration and print what happens");
+    auto* snapshot_option = app.add_option("--snapshot", snapshot, "write the screen as PNG to this file (with --demo-desktop)");
+    app.add_flag("--demo-desktop", demo_desktop, "draw a desktop with windows, an icon and a message box")->needs(snapshot_option);
     kv::add_launch_options(app, launch);
     app.add_flag("--list-drives", list_drives, "print the drive table (letter, kind, type, label, free bytes, source) and exit");
     CLI11_PARSE(app, argc, argv);
 
     if (demo)
         return kv::run_kernel_demo(std::cout);
+    if (demo_desktop)
+        return kv::run_desktop_demo(snapshot, std::cerr);
     if (list_drives || !launch.drives.empty() || !launch.windows_directory.empty()) {
         kv::DesktopConfig config;
         config.clock_mode = kv::ClockMode::Host;

@@ -2,6 +2,7 @@
 #include "desktop_demo.h"
 
 #include "platform/display/headless.h"
+#include "platform/display/sdl_display.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/text.h"
@@ -93,6 +94,22 @@ int run_desktop_demo(const std::filesystem::path& snapshot, std::ostream& err)
         err << "kvdesktop: cannot write " << snapshot.string() << "\n";
         return 1;
     }
+    return 0;
+}
+
+int run_desktop_demo_interactive(int scale, std::ostream& err)
+{
+    DesktopConfig config;
+    config.clock_mode = ClockMode::Host;
+    Desktop desktop(config);
+    auto opened = SdlDisplay::open(640, 480, scale, "kvdesktop");
+    if (opened.is_error()) {
+        err << "kvdesktop: " << opened.error().message() << "\n";
+        return 1;
+    }
+    auto display = opened.release_value();
+    desktop.scheduler().start_task("DEMO", [](Task&) { return demo_task(); });
+    run_interactive(desktop, *display);
     return 0;
 }
 

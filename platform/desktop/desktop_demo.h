@@ -12,4 +12,10 @@ namespace kv {
 // Returns 0 when the picture was written, 1 (with the reason on err) otherwise.
 int run_desktop_demo(const std::filesystem::path& snapshot, std::ostream& err);
 
+// The same desktop in an SDL window scaled by scale, on the host clock, for a
+// person to use until the window is closed (closing asks each window to
+// close; a message box still open keeps the desktop until it is answered).
+// Returns 0, or 1 (with the reason on err) when the window cannot be opened.
+int run_desktop_demo_interactive(int scale, std::ostream& err);
+
 } // namespace kv

@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <iomanip>
 #include <memory>
@@ -53,6 +54,20 @@ void add_launch_options(CLI::App& app, LaunchOptions& options)
         ->take_all()
         ->allow_extra_args(false);
     app.add_option("--windows", options.windows_directory, "the Windows directory as a DOS path (default C:\\WINDOWS)");
+    app.add_option("--display", options.display, "where the screen goes: headless or sdl (default: sdl when DISPLAY is set)")
+        ->check(CLI::IsMember({ "headless", "sdl" }));
+    app.add_option("--scale", options.scale, "the window's zoom factor with --display sdl (default 1)")
+        ->check(CLI::Range(1, 8));
+}
+
+DisplayKind chosen_display(const LaunchOptions& options)
+{
+    if (options.display == "headless")
+        return DisplayKind::Headless;
+    if (options.display == "sdl")
+        return DisplayKind::Sdl;
+    const char* display = std::getenv("DISPLAY");
+    return display && *display ? DisplayKind::Sdl : DisplayKind::Headless;
 }
 
 ErrorOr<void> apply_launch_options(Desktop& desktop, const LaunchOptions& options)

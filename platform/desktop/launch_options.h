@@ -4,6 +4,10 @@
 //   --drive LETTER=PATH[,options]   a drive (repeatable; platform/dos/mount.h
 //                                   tells the options)
 //   --windows DOSPATH               the Windows directory (C:\WINDOWS unless told)
+//   --display headless|sdl          where the screen goes: memory only, or a
+//                                   host window (sdl when DISPLAY is set,
+//                                   headless otherwise)
+//   --scale N                       the host window's whole zoom factor (1 unless told)
 //
 // Applying them is all or nothing: every mount text is read and every drive
 // opened before any goes into the table, so one refusal leaves the desktop
@@ -28,12 +32,20 @@ namespace dos {
 class DriveTable;
 }
 
+enum class DisplayKind { Headless, Sdl };
+
 struct LaunchOptions {
     std::vector<std::string> drives;
     std::string windows_directory; // empty: the default
+    std::string display;           // "headless", "sdl" or empty (the default)
+    int scale = 1;
 };
 
-// Adds --drive and --windows to a launcher's command line.
+// The display the options ask for: the one named, else sdl when the
+// environment has DISPLAY set and headless when it has not.
+[[nodiscard]] DisplayKind chosen_display(const LaunchOptions& options);
+
+// Adds --drive, --windows, --display and --scale to a launcher's command line.
 void add_launch_options(CLI::App& app, LaunchOptions& options);
 
 // Mounts the drives into the desktop's table, sets its Windows directory and,

@@ -521,4 +521,59 @@ int compare_ansi_case_insensitive(std::string_view a, std::string_view b)
     return pages().compare_ansi_case_insensitive(a, b);
 }
 
+namespace {
+
+// The length of the UTF-8 sequence a lead byte starts (1 for a stray byte), so
+// that a character iconv refuses becomes one '?', not one per byte.
+std::size_t utf8_sequence_length(unsigned char lead)
+{
+    if (lead >= 0xF0 && lead < 0xF8)
+        return 4;
+    if (lead >= 0xE0)
+        return lead < 0xF0 ? 3 : 1;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
+// Converts a whole text, putting '?' for whatever iconv refuses and going on.
+std::string convert_text(const char* to, const char* from, std::string_view input, bool input_is_utf8)
+{
+    iconv_t descriptor = iconv_open(to, from);
+    if (descriptor == no_converter)
+        return std::string(input.size(), '?');
+    std::string result;
+    char* in = const_cast<char*>(input.data()); // iconv's prototype; it does not write
+    size_t in_left = input.size();
+    char buffer[256];
+    while (in_left > 0) {
+        char* out = buffer;
+        size_t out_left = sizeof buffer;
+        size_t done = iconv(descriptor, &in, &in_left, &out, &out_left);
+        result.append(buffer, static_cast<size_t>(out - buffer));
+        if (done != static_cast<size_t>(-1) || errno == E2BIG)
+            continue;
+        // EILSEQ or EINVAL: one character that cannot be had.
+        std::size_t skip = input_is_utf8 ? std::min(in_left, utf8_sequence_length(static_cast<unsigned char>(*in))) : 1;
+        in += skip;
+        in_left -= skip;
+        result += '?';
+        iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(descriptor);
+    return result;
+}
+
+} // namespace
+
+std::string ansi_from_utf8(std::string_view utf8)
+{
+    return convert_text(ansi_iconv_name, "UTF-8", utf8, true);
+}
+
+std::string utf8_from_ansi(std::string_view ansi)
+{
+    return convert_text("UTF-8", ansi_iconv_name, ansi, false);
+}
+
 } // namespace kv

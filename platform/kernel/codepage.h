@@ -170,4 +170,11 @@ BOOL IsCharLower(char character);
 // See CodePages::compare_ansi_case_insensitive.
 [[nodiscard]] int compare_ansi_case_insensitive(std::string_view a, std::string_view b);
 
+// ANSI text from the host's UTF-8 (its clipboard, its terminal) and back,
+// through iconv. A character the ANSI set lacks, a byte sequence that is not
+// UTF-8, and the five bytes Windows-1252 leaves undefined each become '?'.
+// These need no desktop.
+[[nodiscard]] std::string ansi_from_utf8(std::string_view utf8);
+[[nodiscard]] std::string utf8_from_ansi(std::string_view ansi);
+
 } // namespace kv

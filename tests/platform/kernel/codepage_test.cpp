@@ -539,3 +539,32 @@ TEST(CodePageTables, FallBackToTheCLocaleWhenTheReferenceIsMissing)
 
 } // namespace
 } // namespace kv
+
+namespace {
+
+TEST(HostText, Utf8AndAnsiConvertBothWays)
+{
+    struct Row {
+        const char* name;
+        std::string utf8;
+        std::string ansi;
+    };
+    const Row rows[] = {
+        { "ascii", "Report 1.TXT", "Report 1.TXT" },
+        { "latin letters", "caf\xC3\xA9 \xC3\x84", "caf\xE9 \xC4" },
+        { "euro and quotes above 0x7F", "\xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D", "\x80 \x93x\x94" },
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(kv::ansi_from_utf8(row.utf8), row.ansi) << row.name;
+        EXPECT_EQ(kv::utf8_from_ansi(row.ansi), row.utf8) << row.name;
+    }
+}
+
+TEST(HostText, WhatCannotBeHadBecomesOneQuestionMarkEach)
+{
+    EXPECT_EQ(kv::ansi_from_utf8("a\xE6\x97\xA5" "b"), "a?b"); // a CJK character
+    EXPECT_EQ(kv::ansi_from_utf8("a\xFF" "b"), "a?b"); // not UTF-8
+    EXPECT_EQ(kv::utf8_from_ansi("a\x81" "b"), "a?b"); // undefined in Windows-1252
+}
+
+} // namespace

@@ -1,4 +1,4 @@
-// Fuzzes FINDFILES: a specification and flags chosen by the input, on the
+// Fuzzes FINDFILES: a search specification and flags chosen by the input, on the
 // input laid over a small FAT12 image with deleted files of every status,
 // mounted copy-on-write. Whatever the bytes, it may not crash or hang, it
 // asks the drive for no change at all and changes no file, and a list it
@@ -36,7 +36,7 @@ void check_list(kv::HGLOBAL handle, const char* spec, kv::WORD flags)
     if (kv::GlobalSize(handle) != kv::disk::found_file_list_bytes(list->count))
         kv::fuzz::fail("the list is not sized to its records");
     if (std::strncmp(list->spec, spec, sizeof list->spec) != 0 || list->flags != flags)
-        kv::fuzz::fail("the list's header does not hold the call's specification and flags");
+        kv::fuzz::fail("the list's header does not hold the call's search specification and flags");
     const kv::disk::FoundFile* records = kv::disk::found_file_records(list);
     for (kv::WORD i = 0; i < list->count; ++i) {
         if (records[i].status > kv::disk::status_impossible)

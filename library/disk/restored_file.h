@@ -43,7 +43,7 @@ struct RecordName {
 // there is one, into out (restore_path_buffer_bytes).
 void BuildRestorePath(LPCSTR prefix, const FoundFile& record, LPSTR out);
 
-// The %s of messages 235 to 239: the caller's specification cut after its
+// The %s of messages 235 to 239: the caller's search specification cut after its
 // last backslash (empty when it has none), the record's name, a dot and the
 // extension when there is one, all of it in lower case (ASCII letters only).
 // Into out (restore_path_buffer_bytes).

@@ -71,7 +71,7 @@ void restore_empty_files(UneraseCall& call)
     }
 }
 
-// Steps 3 to 6 of UNERASEFILES on the parsed specification.
+// Steps 3 to 6 of UNERASEFILES on the parsed search specification.
 WORD restore_selection(UneraseCall& call, const ParsedPath& parsed)
 {
     // 3. The drive, its FAT and one cluster buffer.
@@ -235,7 +235,7 @@ WORD UNERASEFILES(const disk::FoundFileList* list)
     std::memcpy(call.spec, list->spec, sizeof list->spec);
     call.spec[sizeof list->spec] = '\0';
 
-    // 1. The specification FINDFILES stored tells the drive and directory.
+    // 1. The search specification FINDFILES stored tells the drive and directory.
     HGLOBAL parsed_handle = ParseSearchSpec(call.spec);
     if (parsed_handle == 0)
         return 0;

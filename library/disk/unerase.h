@@ -30,7 +30,7 @@
 namespace kv {
 // list: the caller's locked FoundFileList. 1 when every pass ran to its end
 // (files may still have been skipped, each with its message); 0 when the call
-// was abandoned: the specification unusable, the drive not FAT-readable, the
+// was abandoned: the search specification unusable, the drive not FAT-readable, the
 // drive, FAT or buffer objects not made, FAT damage, an invalid cluster or a
 // read cancelled at the read-failure prompt. Files restored before an
 // abandon stay.
@@ -42,7 +42,7 @@ namespace kv::disk {
 // The state of one UNERASEFILES call, handed to its passes.
 struct UneraseCall {
     const FoundFileList* list;
-    // The caller's specification with its NUL: the header's 128 bytes need
+    // The caller's search specification with its NUL: the header's 128 bytes need
     // not hold one.
     char spec[129];
     DriveInfo* info;

@@ -88,7 +88,7 @@ int run_batch_command(int argc, const char* const* argv, std::ostream& out, std:
     CLI::App app { "kvundel: restore deleted files of FAT12/FAT16 drives" };
     CommandLine line;
     add_launch_options(app, line.launch);
-    app.add_option("--list", line.list_spec, "list the deleted files matching a specification such as 'A:\\DIR\\*.*'");
+    app.add_option("--list", line.list_spec, "list the deleted files matching a search specification such as 'A:\\DIR\\*.*'");
     app.add_flag("--recursive", line.recursive, "with --list: walk the live subdirectories too");
     app.add_option("--restore", line.restore_directory, "restore deleted files of a directory such as 'A:\\DIR'");
     app.add_option("--as", line.namings, "with --restore: give the deleted file listed as LISTED the name NEW: 'LISTED=NEW'")

@@ -104,8 +104,8 @@ public:
     }
 
     // Lists one directory and then, when asked, walks its subdirectories.
-    // directory is null for the specification as given (its rebuilt form is
-    // asked of the engine), else the directory the specification names.
+    // directory is null for the search specification as given (its rebuilt form is
+    // asked of the engine), else the directory the search specification names.
     void list(const std::string& oem_spec, std::optional<std::string> directory)
     {
         FoundList found(FINDFILES(oem_spec.c_str(), disk::find_deleted_and_directories));

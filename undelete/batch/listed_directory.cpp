@@ -1,4 +1,4 @@
-// The listed directory and pattern of a specification; see listed_directory.h.
+// The listed directory and pattern of a search specification; see listed_directory.h.
 #include "undelete/batch/listed_directory.h"
 
 #include "library/disk/find_files.h"

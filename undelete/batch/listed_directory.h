@@ -10,12 +10,12 @@
 
 namespace kv::undelete {
 
-// The rebuilt path of the specification (OEM) up to and including its last
-// backslash; nullopt when the engine refuses the specification (its message,
+// The rebuilt path of the search specification (OEM) up to and including its last
+// backslash; nullopt when the engine refuses the search specification (its message,
 // if any, shown). Call from a task: the engine may show a box.
 [[nodiscard]] std::optional<std::string> listed_directory(const std::string& oem_spec);
 
-// The specification's last component as given: what follows its last
+// The search specification's last component as given: what follows its last
 // backslash, slash or drive colon ("*.*" for "A:\DOCS\*.*" and "A:*.*").
 [[nodiscard]] std::string_view pattern_of(std::string_view spec);
 

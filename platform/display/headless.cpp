@@ -17,6 +17,12 @@ HeadlessDisplay::HeadlessDisplay(int width, int height)
 {
     install_gdi(width, height);
     install_desktop_painter();
+    set_beep_sink(&m_beeps);
+}
+
+HeadlessDisplay::~HeadlessDisplay()
+{
+    set_beep_sink(nullptr);
 }
 
 bool HeadlessDisplay::snapshot(const std::filesystem::path& path) const

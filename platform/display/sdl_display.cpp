@@ -11,6 +11,7 @@
 #include "platform/user/focus.h"
 #include "platform/user/input.h"
 #include "platform/user/keyboard.h"
+#include "platform/user/message_box.h"
 #include "platform/user/message_queue.h"
 #include "platform/user/messages.h"
 #include "platform/user/user_constants.h"
@@ -110,6 +111,65 @@ bool any_visible_top_level_window()
     return false;
 }
 
+// Beeps as a short square-wave tone through SDL audio. The device is opened at
+// the first beep; when no audio device opens, beeps stay silent (and opening
+// is not tried again). A beep while the last one still sounds is dropped, so
+// a program beeping in a loop cannot pile up sound.
+class SdlBeeper final : public BeepSink {
+public:
+    ~SdlBeeper() override
+    {
+        if (m_device)
+            SDL_CloseAudioDevice(m_device);
+        if (m_audio_started)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    void beep(UINT type) override
+    {
+        if (!open())
+            return;
+        if (SDL_GetQueuedAudioSize(m_device) > 0)
+            return;
+        // The warning and error beeps sound lower than the others.
+        int frequency_hz = (type == MB_ICONHAND || type == MB_ICONEXCLAMATION) ? 440 : 880;
+        constexpr int duration_ms = 120;
+        int samples = m_rate_hz * duration_ms / 1000;
+        int half_period = std::max(1, m_rate_hz / (2 * frequency_hz));
+        std::vector<std::int16_t> tone(static_cast<std::size_t>(samples));
+        for (int i = 0; i < samples; ++i)
+            tone[static_cast<std::size_t>(i)] = ((i / half_period) % 2) ? 6000 : -6000;
+        SDL_QueueAudio(m_device, tone.data(), static_cast<Uint32>(tone.size() * sizeof(std::int16_t)));
+        SDL_PauseAudioDevice(m_device, 0);
+    }
+
+private:
+    bool open()
+    {
+        if (m_device || m_tried)
+            return m_device != 0;
+        m_tried = true;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return false;
+        m_audio_started = true;
+        SDL_AudioSpec wanted {};
+        wanted.freq = 22050;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = 1;
+        wanted.samples = 512;
+        SDL_AudioSpec obtained {};
+        m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        if (m_device)
+            m_rate_hz = obtained.freq;
+        return m_device != 0;
+    }
+
+    SDL_AudioDeviceID m_device = 0;
+    int m_rate_hz = 22050;
+    bool m_tried = false;
+    bool m_audio_started = false;
+};
+
 class SdlClipboardBridge final : public HostClipboardBridge {
 public:
     void desktop_text_changed(std::string_view ansi_text) override
@@ -144,6 +204,7 @@ struct SdlDisplay::Host {
     SDL_Texture* texture = nullptr;
     std::vector<std::uint32_t> pixels;
     SdlClipboardBridge clipboard;
+    SdlBeeper beeper;
     // Keys whose down was left to text input, so their up is dropped too.
     std::vector<SDL_Keycode> text_keys_down;
 
@@ -194,12 +255,14 @@ ErrorOr<std::unique_ptr<SdlDisplay>> SdlDisplay::open(int width, int height, int
     install_gdi(width, height);
     install_desktop_painter();
     set_host_clipboard_bridge(&host.clipboard);
+    set_beep_sink(&host.beeper);
     display->present(true);
     return display;
 }
 
 SdlDisplay::~SdlDisplay()
 {
+    set_beep_sink(nullptr);
     set_host_clipboard_bridge(nullptr);
 }
 
@@ -333,8 +396,15 @@ void SdlDisplay::handle(const void* sdl_event)
         for (char c : ansi_from_utf8(event.text.text))
             type_character(static_cast<BYTE>(c));
         break;
+    case SDL_MOUSEWHEEL: {
+        // Positive y turns away from the user unless the host flips it.
+        int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (notches != 0)
+            post_wheel(notches);
+        break;
+    }
     default:
-        // The wheel and everything else: nothing in the input path takes them.
+        // Nothing in the input path takes the rest.
         break;
     }
 }

@@ -3,8 +3,8 @@
 // host's mouse, keyboard and clipboard wired into the desktop.
 //
 //  - Mouse motion and the three buttons go to post_mouse_event in screen
-//    pixels (window pixels divided by the scale). The wheel is not passed on:
-//    the input path has no wheel message, and scroll bars take clicks.
+//    pixels (window pixels divided by the scale). The wheel goes to
+//    post_wheel, which scrolls the window under the mouse.
 //  - Keys with a virtual key of their own (letters, digits, Enter, Esc, Tab,
 //    the arrows, Backspace, Delete, Insert, Home, End, Page Up/Down, Shift,
 //    Ctrl, Alt, F1–F10) go to post_key_event. Keys that type a character with
@@ -14,6 +14,7 @@
 //    around it as needed), so TranslateMessage makes the WM_CHAR; an ANSI
 //    character no key types is posted as WM_CHAR to the focus window.
 //  - The host clipboard's text is bridged both ways (HostClipboardBridge).
+//  - Beeps sound as a short tone when an audio device opens, else not at all.
 //  - Closing the window posts WM_CLOSE to every top-level window.
 //
 // Only one display may live at a time; it needs a living desktop and a host

@@ -7,7 +7,9 @@
 
 #include "platform/kernel/desktop.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -20,25 +22,18 @@ class DosFileAccess final : public FileAccess {
 public:
     ErrorOr<std::string> read_whole_file(std::string_view dos_path) override
     {
-        QualifiedName name = TRY(file_name(dos_path));
-        Drive* drive = TRY(drive_of(name));
-        std::unique_ptr<DriveFile> file = TRY(drive->open(name.path, Access::Read));
-        std::string bytes;
-        bytes.reserve(file->size());
-        std::vector<BYTE> buffer(std::size_t { 32 } * 1024);
-        for (;;) {
-            auto count = file->read(static_cast<DWORD>(bytes.size()), buffer);
-            if (count.is_error()) {
-                auto ignored = file->close();
-                (void)ignored;
-                return count.release_error();
-            }
-            if (count.value() == 0)
-                break;
-            bytes.append(reinterpret_cast<const char*>(buffer.data()), count.value());
-        }
-        TRY(file->close());
-        return bytes;
+        return read_up_to(dos_path, std::numeric_limits<std::size_t>::max());
+    }
+
+    ErrorOr<std::string> read_file_prefix(std::string_view dos_path, std::size_t max_bytes) override
+    {
+        return read_up_to(dos_path, max_bytes);
+    }
+
+    ErrorOr<std::string> qualify_path(std::string_view dos_path) const override
+    {
+        QualifiedName name = TRY(qualify_name(dos_path));
+        return name.full();
     }
 
     ErrorOr<void> replace_whole_file(std::string_view dos_path, std::string_view bytes) override
@@ -78,9 +73,41 @@ public:
         return {};
     }
 
+    ErrorOr<void> make_directory(std::string_view dos_path) override
+    {
+        QualifiedName name = TRY(file_name(dos_path));
+        Drive* drive = TRY(drive_of(name));
+        return drive->make_directory(name.path);
+    }
+
     std::string windows_directory() const override { return drive_table().windows_directory(); }
 
 private:
+    // The first max_bytes of a file, or all of a shorter one.
+    ErrorOr<std::string> read_up_to(std::string_view dos_path, std::size_t max_bytes)
+    {
+        QualifiedName name = TRY(file_name(dos_path));
+        Drive* drive = TRY(drive_of(name));
+        std::unique_ptr<DriveFile> file = TRY(drive->open(name.path, Access::Read));
+        std::string bytes;
+        bytes.reserve(std::min<std::size_t>(file->size(), max_bytes));
+        std::vector<BYTE> buffer(std::size_t { 32 } * 1024);
+        while (bytes.size() < max_bytes) {
+            std::size_t wanted = std::min(buffer.size(), max_bytes - bytes.size());
+            auto count = file->read(static_cast<DWORD>(bytes.size()), std::span<BYTE>(buffer.data(), wanted));
+            if (count.is_error()) {
+                auto ignored = file->close();
+                (void)ignored;
+                return count.release_error();
+            }
+            if (count.value() == 0)
+                break;
+            bytes.append(reinterpret_cast<const char*>(buffer.data()), count.value());
+        }
+        TRY(file->close());
+        return bytes;
+    }
+
     // A bare or relative name lives in the Windows directory.
     static ErrorOr<QualifiedName> file_name(std::string_view dos_path)
     {

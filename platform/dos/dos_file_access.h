@@ -5,6 +5,8 @@
 // Names are OEM DOS names as the kernel passes them. One without a drive and
 // without a leading backslash is taken from the Windows directory ("WIN.INI",
 // "SUB\X.INI"); any other is qualified for the caller like every DOS name.
+// qualify_path alone qualifies every name for the caller, relative ones from
+// its current directory, as the loader's search for a program needs.
 // Reading and replacing take no handle of the caller's, so they need no free
 // handle and no share mode; a file some task holds open is not replaced.
 //

@@ -35,6 +35,10 @@ HBITMAP CreateDiscardableBitmap(HDC dc, int width, int height);
 HBITMAP create_bitmap_from_rows(const std::vector<std::string_view>& rows);
 // A bitmap's pixels (null for no bitmap).
 [[nodiscard]] const Surface* bitmap_pixels(HBITMAP bitmap);
+// A new 16-colour bitmap from the instance's RT_BITMAP resource (a number
+// through MAKEINTRESOURCE, or a text); the caller deletes it. 0 when the
+// instance has no such bitmap or its grid is malformed.
+HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 
 // ---- Icons and cursors -----------------------------------------------------------------------
 struct IconPicture {
@@ -49,7 +53,9 @@ struct IconPicture {
 [[nodiscard]] std::optional<IconPicture> icon_from_rows(const std::vector<std::string_view>& rows, POINT hot_spot = {});
 // The picture for a cursor or icon handle: our own drawings for the built-in
 // ones (arrow, hourglass and the other IDC_* cursors; IDI_* icons), the picture
-// registered for a program's resource, nullopt otherwise.
+// registered with set_icon_picture, or the one made (once, then kept) from the
+// grid of the program's RT_ICON/RT_CURSOR entry the handle names; nullopt
+// otherwise (also for a malformed grid).
 [[nodiscard]] std::optional<IconPicture> icon_picture(HANDLE cursor_or_icon);
 // Registers the picture of a program's cursor or icon handle (the resource loader calls it).
 void set_icon_picture(HANDLE cursor_or_icon, IconPicture picture);

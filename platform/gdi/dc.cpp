@@ -2,6 +2,7 @@
 #include "dc.h"
 
 #include "gdi_state.h"
+#include "printer_dc.h"
 #include "screen.h"
 
 #include "platform/kernel/desktop.h"
@@ -83,12 +84,13 @@ void set_point_pair(DWORD& packed, int x, int y)
     packed = MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y));
 }
 
-// Extents for the fixed metric modes: logical units per inch against pixels,
-// y growing upwards.
+// Extents for the fixed metric modes: logical units per inch against pixels
+// (a printer's own resolution), y growing upwards.
 void set_metric_extents(DeviceContext& dc, int units_per_inch)
 {
+    SIZE dpi = dc.kind == DcKind::Printer ? printer_dpi(dc) : SIZE { logical_pixels_per_inch, logical_pixels_per_inch };
     dc.window_ext = SIZE { units_per_inch, units_per_inch };
-    dc.viewport_ext = SIZE { logical_pixels_per_inch, -logical_pixels_per_inch };
+    dc.viewport_ext = SIZE { dpi.cx, -dpi.cy };
 }
 
 // Isotropic mode keeps one unit the same size along both axes: the viewport
@@ -242,6 +244,10 @@ HDC make_dc(DcKind kind, HWND window, bool whole_window)
     dc.pen = state.stock[BLACK_PEN];
     dc.brush = state.stock[WHITE_BRUSH];
     dc.font = GetStockObject(SYSTEM_FONT);
+    if (kind == DcKind::Window && (window == 0 || window == window_manager().desktop_window()))
+        ++state.screen_dcs_made;
+    if (kind == DcKind::Window)
+        dc.screen = &screen();
     switch (kind) {
     case DcKind::Window:
         set_window_origin_and_clip(dc);
@@ -252,6 +258,9 @@ HDC make_dc(DcKind kind, HWND window, bool whole_window)
         break;
     case DcKind::Information:
         dc.clip = ClipRegion(screen().surface().bounds());
+        break;
+    case DcKind::Printer:
+        // The printer code gives it its device and printable area.
         break;
     }
     return state.dcs.insert(std::move(dc));
@@ -294,12 +303,13 @@ Surface* dc_surface(DeviceContext& dc)
 {
     switch (dc.kind) {
     case DcKind::Window:
-        return &screen().surface();
+        return dc.screen ? &dc.screen->surface() : &screen().surface();
     case DcKind::Memory:
         if (BitmapObject* bitmap = find_bitmap(dc.bitmap))
             return &bitmap->pixels;
         return nullptr;
     case DcKind::Information:
+    case DcKind::Printer:
         return nullptr;
     }
     return nullptr;
@@ -330,20 +340,32 @@ int dc_logical_height_to_device(const DeviceContext& dc, int height)
 
 void dc_fill_span(DeviceContext& dc, int x0, int x1, int y, ColorIndex color)
 {
-    Surface* surface = dc_surface(dc);
-    if (!surface || x0 >= x1)
+    if (x0 >= x1)
+        return;
+    if (dc.kind == DcKind::Printer) {
+        printer_fill_rect(dc, RECT { x0, y, x1, y + 1 }, color);
+        return;
+    }
+    // Text comes here once a glyph row's run of ink.
+    Screen* window_screen = dc.kind == DcKind::Window ? (dc.screen ? dc.screen : &screen()) : nullptr;
+    Surface* surface = window_screen ? &window_screen->surface() : dc_surface(dc);
+    if (!surface)
         return;
     for (const RECT& r : dc.clip.rects()) {
         if (y < r.top || y >= r.bottom)
             continue;
         surface->fill_span(std::max(x0, r.left), std::min(x1, r.right), y, color);
     }
-    if (dc.kind == DcKind::Window)
-        screen().touch();
+    if (window_screen)
+        window_screen->touch();
 }
 
 void dc_fill_rect(DeviceContext& dc, const RECT& surface_rect, ColorIndex color)
 {
+    if (dc.kind == DcKind::Printer) {
+        printer_fill_rect(dc, surface_rect, color);
+        return;
+    }
     Surface* surface = dc_surface(dc);
     if (!surface)
         return;
@@ -355,6 +377,10 @@ void dc_fill_rect(DeviceContext& dc, const RECT& surface_rect, ColorIndex color)
 
 void dc_set_pixel(DeviceContext& dc, int x, int y, ColorIndex color)
 {
+    if (dc.kind == DcKind::Printer) {
+        printer_fill_rect(dc, RECT { x, y, x + 1, y + 1 }, color);
+        return;
+    }
     Surface* surface = dc_surface(dc);
     if (!surface || !dc.clip.contains(x, y))
         return;
@@ -450,17 +476,17 @@ bool is_display_driver(LPCSTR driver)
 
 } // namespace
 
-HDC CreateDC(LPCSTR driver, LPCSTR, LPCSTR, const void*)
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* init_data)
 {
     if (!is_display_driver(driver))
-        return 0;
+        return create_printer_dc(driver, device, output, init_data, PrinterDcUse::Drawing);
     return make_dc(DcKind::Window, 0, false);
 }
 
-HDC CreateIC(LPCSTR driver, LPCSTR, LPCSTR, const void*)
+HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* init_data)
 {
     if (!is_display_driver(driver))
-        return 0;
+        return create_printer_dc(driver, device, output, init_data, PrinterDcUse::Information);
     return make_dc(DcKind::Information, 0, false);
 }
 
@@ -469,6 +495,7 @@ BOOL DeleteDC(HDC dc)
     DeviceContext* context = dc_or_null(dc);
     if (!context)
         return FALSE;
+    end_printer_dc(*context);
     if (GdiObject* bitmap = find_gdi_object(context->bitmap))
         bitmap->selected_into = 0;
     gdi().dcs.remove(dc);
@@ -510,6 +537,8 @@ int GetDeviceCaps(HDC dc, int index)
     DeviceContext* context = dc_or_null(dc);
     if (!context)
         return 0;
+    if (context->kind == DcKind::Printer)
+        return printer_device_caps(*context, index);
     bool mono = is_monochrome(*context);
     const Surface& surface = screen().surface();
     switch (index) {

@@ -8,7 +8,8 @@
 // window has WS_CLIPCHILDREN); memory DCs (CreateCompatibleDC) draw on the
 // bitmap selected into them (a 1×1 monochrome stock bitmap at first);
 // information contexts (CreateDC/CreateIC for "DISPLAY") answer questions and
-// draw nothing.
+// draw nothing. Printer DCs (CreateDC/CreateIC with a printer driver's name)
+// hand what is drawn to their device (printer_driver.h).
 //
 // A window DC takes its origin and clip when it is made: a window that moves
 // while a program holds a DC of it keeps drawing where it was, and a DC kept
@@ -79,7 +80,7 @@ void set_font_hooks(FontHooks hooks);
 [[nodiscard]] const FontHooks& font_hooks();
 
 // ---- Device contexts ---------------------------------------------------------------
-enum class DcKind { Window, Memory, Information };
+enum class DcKind { Window, Memory, Information, Printer };
 
 // What SaveDC keeps and RestoreDC brings back.
 struct DcState {
@@ -105,12 +106,20 @@ struct DcState {
     ClipRegion clip;
 };
 
+class Screen;
+struct PrinterDc;
+
 struct DeviceContext : DcState {
     DcKind kind = DcKind::Window;
     HWND window = 0; // window DCs
+    // Window DCs: the screen they draw on, found once when the DC is made
+    // (drawing reaches it once a span, too often to look it up each time).
+    Screen* screen = nullptr;
     bool whole_window = false;
     bool from_begin_paint = false;
     std::vector<DcState> saved;
+    // Printer DCs: the device and the job (printer_dc.h).
+    std::shared_ptr<PrinterDc> printer;
 };
 
 // The DC a handle names, or null.
@@ -148,8 +157,10 @@ HDC GetWindowDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 // dc 0: compatible with the screen.
 HDC CreateCompatibleDC(HDC dc);
-// Only "DISPLAY" is known: CreateDC gives a DC for the whole screen, CreateIC an
-// information context. Any other driver gives 0 (printers come with their own code).
+// "DISPLAY": CreateDC gives a DC for the whole screen, CreateIC an information
+// context. A registered printer driver's name gives a printer DC or IC
+// (printer_driver.h); any other driver gives 0. DeleteDC of a printer DC
+// throws away a document still open on it.
 HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* init_data);
 HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* init_data);
 BOOL DeleteDC(HDC dc);

@@ -7,7 +7,9 @@
 #include "draw.h"
 #include "font.h"
 #include "gdi_state.h"
+#include "push_button_look.h"
 #include "screen.h"
+#include "scroll_bar_painter.h"
 #include "text.h"
 #include "text_draw.h"
 
@@ -21,6 +23,7 @@
 #include "platform/user/paint.h"
 #include "platform/user/user_constants.h"
 #include "platform/user/window.h"
+#include "platform/user/window_internal.h"
 #include "platform/user/window_manager.h"
 #include "platform/user/window_position.h"
 
@@ -44,6 +47,19 @@ FlashState& flash_state()
 {
     return Desktop::current().service<FlashState>();
 }
+
+// What lay around the bare desktop when its background was last painted: the
+// visible top-level windows' rectangles (z-order), the background colour, the
+// screen, and how many screen DCs had been made by then. While none of it
+// changes, nothing can have drawn on the bare desktop, so the background that
+// every frame painting brings back is still there and is not filled again.
+struct BackgroundMemo {
+    std::vector<RECT> covering;
+    COLORREF colour = 0;
+    RECT screen {};
+    std::uint64_t screen_dcs = 0;
+    bool valid = false;
+};
 
 bool is_flashed(HWND window)
 {
@@ -187,11 +203,6 @@ void draw_caption(HDC dc, const Window& window, RECT caption, bool active)
     }
 }
 
-bool has_menu_bar(const Window& window)
-{
-    return !(window.style & WS_CHILD) && window.id != 0;
-}
-
 // The frame, caption, menu bar band and scroll bar bands of a window that is not minimised.
 void draw_frame(HDC dc, const Window& window, bool active)
 {
@@ -230,26 +241,18 @@ void draw_frame(HDC dc, const Window& window, bool active)
         fill(dc, RECT { inside.left, caption.bottom, inside.right, caption.bottom + 1 }, COLOR_WINDOWFRAME);
         inside.top += caption_height;
     }
-    if (has_menu_bar(window)) {
-        int menu_height = GetSystemMetrics(SM_CYMENU);
-        fill(dc, RECT { inside.left, inside.top, inside.right, inside.top + menu_height - 1 }, COLOR_MENU);
-        fill(dc, RECT { inside.left, inside.top + menu_height - 1, inside.right, inside.top + menu_height }, COLOR_WINDOWFRAME);
-        inside.top += menu_height;
+    // The menus draw their bar (and what they light in the caption); without
+    // them the bar is an empty band.
+    int menu_height = menu_bar_height(window, width_of(inside));
+    RECT bar { inside.left, inside.top, inside.right, inside.top + menu_height };
+    if (const MenuSupport& menus = menu_support(); menus.paint_bar) {
+        menus.paint_bar(dc, window, bar);
+    } else if (menu_height > 0) {
+        fill(dc, RECT { bar.left, bar.top, bar.right, bar.bottom - 1 }, COLOR_MENU);
+        fill(dc, RECT { bar.left, bar.bottom - 1, bar.right, bar.bottom }, COLOR_WINDOWFRAME);
     }
-    // Scroll bar areas: the bar colour with a black edge toward the client area.
-    if (window.style & WS_VSCROLL) {
-        int w = GetSystemMetrics(SM_CXVSCROLL);
-        RECT bar { inside.right - w, inside.top, inside.right, inside.bottom };
-        fill(dc, bar, COLOR_SCROLLBAR);
-        fill(dc, RECT { bar.left, bar.top, bar.left + 1, bar.bottom }, COLOR_WINDOWFRAME);
-        inside.right -= w;
-    }
-    if (window.style & WS_HSCROLL) {
-        int h = GetSystemMetrics(SM_CYHSCROLL);
-        RECT bar { inside.left, inside.bottom - h, inside.right, inside.bottom };
-        fill(dc, bar, COLOR_SCROLLBAR);
-        fill(dc, RECT { bar.left, bar.top, bar.right, bar.top + 1 }, COLOR_WINDOWFRAME);
-    }
+    inside.top += menu_height;
+    draw_window_scroll_bars(dc, window.handle);
 }
 
 // ---- Icon titles ----------------------------------------------------------
@@ -326,49 +329,16 @@ void draw_push_button(HWND button, HDC dc)
     RECT r { 0, 0, width_of(window->client), height_of(window->client) };
     if (rect_empty(r))
         return;
-    bool pressed = push_button_is_pressed(button);
-    bool is_default = push_button_is_default(button);
-    bool enabled = !(window->style & WS_DISABLED);
+    PushButtonLook look;
+    look.pressed = push_button_is_pressed(button);
+    look.is_default = push_button_is_default(button);
+    look.enabled = !(window->style & WS_DISABLED);
+    look.focus = GetFocus() == button ? ButtonFocusMark::InsideFace : ButtonFocusMark::None;
     // The box's white shows at the rounded corners.
     fill(dc, r, COLOR_WINDOW);
-    // Black outline without its four corner pixels; the default button's is two pixels wide.
-    fill(dc, RECT { r.left + 1, r.top, r.right - 1, r.top + 1 }, COLOR_WINDOWFRAME);
-    fill(dc, RECT { r.left + 1, r.bottom - 1, r.right - 1, r.bottom }, COLOR_WINDOWFRAME);
-    fill(dc, RECT { r.left, r.top + 1, r.left + 1, r.bottom - 1 }, COLOR_WINDOWFRAME);
-    fill(dc, RECT { r.right - 1, r.top + 1, r.right, r.bottom - 1 }, COLOR_WINDOWFRAME);
-    RECT face = inset(r, 1, 1);
-    if (is_default) {
-        frame(dc, face, COLOR_WINDOWFRAME);
-        face = inset(face, 1, 1);
-    }
-    fill(dc, face, COLOR_BTNFACE);
-    if (pressed) {
-        fill(dc, RECT { face.left, face.top, face.right, face.top + 1 }, COLOR_BTNSHADOW);
-        fill(dc, RECT { face.left, face.top, face.left + 1, face.bottom }, COLOR_BTNSHADOW);
-    } else {
-        // Raised: two pixels of highlight top-left, two of shadow bottom-right.
-        for (int i = 0; i < 2; ++i) {
-            fill(dc, RECT { face.left, face.top + i, face.right - 1 - i, face.top + i + 1 }, COLOR_BTNHIGHLIGHT);
-            fill(dc, RECT { face.left + i, face.top, face.left + i + 1, face.bottom - 1 - i }, COLOR_BTNHIGHLIGHT);
-            fill(dc, RECT { face.left + 1 + i, face.bottom - 1 - i, face.right, face.bottom - i }, COLOR_BTNSHADOW);
-            fill(dc, RECT { face.right - 1 - i, face.top + 1 + i, face.right - i, face.bottom }, COLOR_BTNSHADOW);
-        }
-    }
-    RECT text = face;
-    if (pressed)
-        text = rect_offset(text, 1, 1);
     HGDIOBJ old_font = select_system_font(dc);
-    int old_mode = SetBkMode(dc, TRANSPARENT);
-    COLORREF old_color = SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    DrawText(dc, window->text.c_str(), static_cast<int>(window->text.size()), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    SetTextColor(dc, old_color);
-    SetBkMode(dc, old_mode);
+    draw_push_button_look(dc, r, window->text, look);
     SelectObject(dc, old_font);
-    if (GetFocus() == button) {
-        RECT focus = inset(face, 3, 3);
-        if (!rect_empty(focus))
-            DrawFocusRect(dc, &focus);
-    }
 }
 
 void draw_static(HWND control, HDC dc)
@@ -528,26 +498,38 @@ void compose_window(const Window& window)
 void paint_desktop_background()
 {
     WindowManager& manager = window_manager();
-    ClipRegion bare(screen().surface().bounds());
+    RECT bounds = screen().surface().bounds();
+    std::vector<RECT> covering;
     std::vector<const Window*> minimised;
     for (HWND handle : manager.desktop().children) {
         std::shared_ptr<Window> window = manager.find(handle);
         if (!window || !(window->style & WS_VISIBLE))
             continue;
-        bare.subtract(manager.screen_rect(*window));
+        covering.push_back(manager.screen_rect(*window));
         if (window->show_state == ShowState::Minimized)
             minimised.push_back(window.get());
     }
-    if (bare.empty())
+    // Icon titles change with activation and flashing, so with minimised
+    // windows about the background is always painted again.
+    BackgroundMemo& memo = Desktop::current().service<BackgroundMemo>();
+    COLORREF colour = GetSysColor(COLOR_BACKGROUND);
+    if (memo.valid && minimised.empty() && memo.covering == covering && memo.colour == colour && memo.screen == bounds
+        && memo.screen_dcs == gdi().screen_dcs_made)
         return;
-    HDC dc = GetDC(0);
-    if (DeviceContext* context = find_dc(dc)) {
-        context->clip.intersect(bare);
-        fill(dc, bare.bounding_box(), COLOR_BACKGROUND);
+    ClipRegion bare(bounds);
+    for (const RECT& rect : covering)
+        bare.subtract(rect);
+    if (!bare.empty()) {
+        HDC dc = GetDC(0);
+        if (DeviceContext* context = find_dc(dc)) {
+            context->clip.intersect(bare);
+            fill(dc, bare.bounding_box(), COLOR_BACKGROUND);
+        }
+        ReleaseDC(0, dc);
+        for (const Window* window : minimised)
+            draw_icon_title(*window, manager.active == window->handle);
     }
-    ReleaseDC(0, dc);
-    for (const Window* window : minimised)
-        draw_icon_title(*window, manager.active == window->handle);
+    memo = BackgroundMemo { std::move(covering), colour, bounds, gdi().screen_dcs_made, minimised.empty() };
 }
 
 void paint_window_frame(HWND handle, bool active)
@@ -558,6 +540,7 @@ void paint_window_frame(HWND handle, bool active)
 
 void install_desktop_painter()
 {
+    install_scroll_bar_painter();
     register_message_box_controls();
     wrap_class_procedure(message_box_button_class, button_wrapper, g_button_procedure);
     wrap_class_procedure(message_box_static_class, static_wrapper, g_static_procedure);
@@ -574,6 +557,8 @@ void install_desktop_painter()
 void paint_desktop()
 {
     WindowManager& manager = window_manager();
+    // The whole screen from scratch: the background too, whatever the memo says.
+    Desktop::current().service<BackgroundMemo>().valid = false;
     paint_desktop_background();
     std::vector<HWND> top_level = manager.desktop().children;
     for (auto it = top_level.rbegin(); it != top_level.rend(); ++it) {

@@ -33,7 +33,10 @@ void paint_window_frame(HWND window, bool active);
 // The desktop background on every screen pixel no visible top-level window
 // covers, and the minimised windows' titles (which lie outside their windows).
 // The desktop window has no procedure, so every frame painting calls this
-// first, and a display calls it before it shows the screen.
+// first, and a display calls it before it shows the screen. It fills nothing
+// when no window moved, showed, hid or was minimised, the background colour
+// stayed and no DC on the screen itself was made since it last filled: then
+// nothing can have drawn on the bare desktop.
 void paint_desktop_background();
 
 // The whole screen as described above.

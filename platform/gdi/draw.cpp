@@ -3,6 +3,7 @@
 
 #include "dc.h"
 #include "gdi_state.h"
+#include "printer_dc.h"
 #include "screen.h"
 
 #include "platform/user/paint.h"
@@ -177,6 +178,10 @@ BOOL LineTo(HDC dc, int x, int y)
     POINT from = dc_logical_to_surface(*context, context->position);
     POINT to = dc_logical_to_surface(*context, POINT { x, y });
     context->position = POINT { x, y };
+    if (context->kind == DcKind::Printer) {
+        printer_line(*context, from, to);
+        return TRUE;
+    }
     std::optional<ColorIndex> pen = pen_color(*context);
     Surface* surface = dc_surface(*context);
     if (!pen || !surface)
@@ -225,6 +230,10 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
     RECT r = dc_logical_rect_to_surface(*context, RECT { left, top, right, bottom });
     if (rect_empty(r))
         return TRUE;
+    if (context->kind == DcKind::Printer) {
+        printer_rectangle(*context, r);
+        return TRUE;
+    }
     std::optional<ColorIndex> pen = pen_color(*context);
     std::optional<ColorIndex> brush = brush_color(*context, context->brush);
     RECT inside = r;
@@ -351,6 +360,8 @@ BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source_dc, int sour
     if (!context)
         return FALSE;
     bool uses_source = rop3_uses_source(rop);
+    if (context->kind == DcKind::Printer)
+        return uses_source ? FALSE : printer_pat_blt(*context, logical_rect(*context, x, y, width, height), rop);
     DeviceContext* source = uses_source ? find_dc(source_dc) : nullptr;
     if (uses_source && !source)
         return FALSE;

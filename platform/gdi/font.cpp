@@ -2,6 +2,7 @@
 #include "font.h"
 
 #include "dc.h"
+#include "printer_dc.h"
 
 #include "platform/kernel/desktop.h"
 
@@ -107,6 +108,9 @@ const RealizedFont& stock_font(int stock_id)
 const RealizedFont& dc_font(const DeviceContext& dc)
 {
     install_text();
+    // A printer draws in its own fonts, at its own resolution.
+    if (dc_printer(dc))
+        return printer_dc_font(dc);
     if (FontObject* object = find_font(dc.font); object && object->data)
         return object->data->font;
     return stock_font(SYSTEM_FONT);

@@ -130,6 +130,17 @@ ErrorOr<std::array<std::uint32_t, 256>> code_page_to_unicode(FontCodePage code_p
     return table;
 }
 
+std::shared_ptr<const FontFace> FontFace::from_glyphs(std::filesystem::path path, FontCodePage code_page,
+    const FaceMetrics& metrics, std::array<Glyph, 256> glyphs)
+{
+    std::shared_ptr<FontFace> face(new FontFace());
+    face->m_path = std::move(path);
+    face->m_code_page = code_page;
+    face->m_metrics = metrics;
+    face->m_glyphs = std::move(glyphs);
+    return face;
+}
+
 ErrorOr<std::shared_ptr<const FontFace>> FontFace::load(const std::filesystem::path& path, FontCodePage code_page)
 {
     std::error_code ignored;

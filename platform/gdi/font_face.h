@@ -65,6 +65,11 @@ public:
     // file when it is missing or FreeType cannot read it, or when it has no
     // bitmap strike.
     [[nodiscard]] static ErrorOr<std::shared_ptr<const FontFace>> load(const std::filesystem::path& path, FontCodePage code_page);
+    // A face whose glyphs were made elsewhere: a printer driver's scalable
+    // font rendered at the printer's resolution, a driver's fixed test font.
+    // path names the file they came from (empty when none did).
+    [[nodiscard]] static std::shared_ptr<const FontFace> from_glyphs(std::filesystem::path path, FontCodePage code_page,
+        const FaceMetrics& metrics, std::array<Glyph, 256> glyphs);
 
     [[nodiscard]] const Glyph& glyph(BYTE character) const { return m_glyphs[character]; }
     [[nodiscard]] const FaceMetrics& metrics() const { return m_metrics; }

@@ -7,6 +7,7 @@
 #include "platform/kernel/handle_table.h"
 
 #include <array>
+#include <cstdint>
 
 namespace kv {
 
@@ -24,6 +25,10 @@ public:
     HBITMAP default_bitmap = 0;
     // Whether install_gdi has asked to hear of destroyed windows.
     bool watching_windows = false;
+    // How many DCs on the screen itself (not on a window) have been made: the
+    // only way to draw on the bare desktop, so the desktop painter can tell
+    // when its background may have been drawn over.
+    std::uint64_t screen_dcs_made = 0;
 };
 
 Gdi& gdi();

@@ -345,7 +345,21 @@ std::optional<IconPicture> built_in_picture(const CursorInfo& info)
 
 struct IconPictures {
     std::map<HANDLE, IconPicture> registered;
+    // Pictures made from resource entries on first use, each with the entry it
+    // came from: a handle that names another entry by now (its instance ended
+    // and the value came back) gets its picture made afresh.
+    std::map<HANDLE, std::pair<const ResourceEntry*, IconPicture>> from_resources;
 };
+
+std::optional<IconPicture> picture_of_entry(const CursorInfo& info)
+{
+    const auto& grid = *static_cast<const PixelGridResource*>(info.entry->data);
+    std::vector<std::string_view> rows;
+    rows.reserve(grid.rows.size());
+    for (const char* row : grid.rows)
+        rows.emplace_back(row ? row : "");
+    return icon_from_rows(rows, info.hot_spot);
+}
 
 } // namespace
 
@@ -380,7 +394,17 @@ std::optional<IconPicture> icon_picture(HANDLE handle)
     if (auto it = pictures.registered.find(handle); it != pictures.registered.end())
         return it->second;
     std::optional<CursorInfo> info = cursor_info(handle);
-    if (!info || info->instance != 0)
+    if (!info)
+        return std::nullopt;
+    if (info->entry && info->entry->data) {
+        if (auto it = pictures.from_resources.find(handle); it != pictures.from_resources.end() && it->second.first == info->entry)
+            return it->second.second;
+        std::optional<IconPicture> picture = picture_of_entry(*info);
+        if (picture)
+            pictures.from_resources[handle] = { info->entry, *picture };
+        return picture;
+    }
+    if (info->instance != 0)
         return std::nullopt;
     return built_in_picture(*info);
 }

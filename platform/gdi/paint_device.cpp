@@ -6,6 +6,7 @@
 #include "gdi_state.h"
 #include "screen.h"
 
+#include "platform/user/user_constants.h"
 #include "platform/user/window.h"
 #include "platform/user/window_manager.h"
 
@@ -32,6 +33,14 @@ PaintDevice gdi_paint_device()
         FillRect(dc, &rect, brush ? brush : static_cast<HBRUSH>(COLOR_BACKGROUND + 1));
     };
     device.draw_icon = [](HDC dc, int x, int y, HICON icon) { DrawIcon(dc, x, y, icon); };
+    // The classic defaults: window text on the window colour, scroll bars on
+    // their own grey. The brush is a system colour one (COLOR_* + 1), which
+    // follows SetSysColors and is never deleted.
+    device.control_colors = [](HDC dc, WORD kind) -> HBRUSH {
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return static_cast<HBRUSH>((kind == CTLCOLOR_SCROLLBAR ? COLOR_SCROLLBAR : COLOR_WINDOW) + 1);
+    };
     return device;
 }
 

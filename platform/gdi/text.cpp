@@ -3,6 +3,7 @@
 
 #include "dc.h"
 #include "font.h"
+#include "printer_dc.h"
 #include "text_run.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ DWORD GetTextExtent(HDC dc, LPCSTR text, int count)
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int* spacing)
 {
     DeviceContext* context = find_dc(dc);
-    if (!context || !dc_surface(*context))
+    if (!context || (!dc_surface(*context) && !printer_dc_draws(*context)))
         return FALSE;
     const RealizedFont& font = dc_font(*context);
     std::string_view bytes = text_of(text, static_cast<int>(count));
@@ -134,7 +135,7 @@ LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int count, int tab_count, 
         start = aligned_origin(*context, font, x, y, layout.width_px);
         layout = layout_run(font, bytes, start.x, &tabs);
     }
-    if (dc_surface(*context) && !bytes.empty())
+    if ((dc_surface(*context) || printer_dc_draws(*context)) && !bytes.empty())
         paint_run(*context, font, start.x, start.y, bytes, layout, RunPaint { std::nullopt, std::nullopt, context->bk_mode == OPAQUE });
     update_position(*context, layout.width_px);
     return static_cast<LONG>(pack_extent(layout.width_px, font.metrics.tmHeight));

@@ -3,6 +3,7 @@
 
 #include "dc.h"
 #include "font.h"
+#include "printer_dc.h"
 #include "text_run.h"
 
 #include <algorithm>
@@ -180,7 +181,7 @@ int DrawText(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format)
     if (!(format & DT_NOCLIP))
         paint.clip = bounds;
     paint.opaque = context->bk_mode == OPAQUE;
-    if (dc_surface(*context)) {
+    if (dc_surface(*context) || printer_dc_draws(*context)) {
         for (const Line& line : lines) {
             int x = bounds.left;
             if (format & DT_CENTER)

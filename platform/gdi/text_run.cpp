@@ -2,6 +2,7 @@
 #include "text_run.h"
 
 #include "dc.h"
+#include "printer_dc.h"
 
 #include <algorithm>
 
@@ -94,6 +95,10 @@ RunLayout layout_run(const RealizedFont& font, std::string_view text, int start_
 
 void fill_background(DeviceContext& dc, const RECT& rect)
 {
+    if (dc.kind == DcKind::Printer) {
+        dc_fill_rect(dc, rect, dc_color_index(dc, dc.bk_color));
+        return;
+    }
     ColorIndex back = dc_color_index(dc, dc.bk_color);
     for (int y = rect.top; y < rect.bottom; ++y)
         dc_fill_span(dc, rect.left, rect.right, y, back);
@@ -102,6 +107,10 @@ void fill_background(DeviceContext& dc, const RECT& rect)
 void paint_run(DeviceContext& dc, const RealizedFont& font, int x, int top, std::string_view text, const RunLayout& layout,
     const RunPaint& paint)
 {
+    if (dc.kind == DcKind::Printer) {
+        printer_paint_run(dc, font, x, top, text, layout, paint);
+        return;
+    }
     const int height = font.metrics.tmHeight;
     if (paint.opaque) {
         ColorIndex back = dc_color_index(dc, dc.bk_color);

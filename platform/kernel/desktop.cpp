@@ -4,8 +4,10 @@
 #include "atoms.h"
 #include "file_access.h"
 #include "memory.h"
+#include "module.h"
 #include "profile.h"
 
+#include <atomic>
 #include <cassert>
 
 namespace kv {
@@ -30,6 +32,9 @@ Desktop::Desktop(DesktopConfig config)
     m_files = make_host_file_access(m_config.windows_directory);
     m_profiles = std::make_unique<Profiles>(*this);
     m_scheduler = std::make_unique<Scheduler>(*this);
+    // The module registry exists before any window does: task-exit hooks run
+    // newest first, so a task's windows are gone before its libraries are freed.
+    service<ModuleRegistry>();
 }
 
 Desktop::~Desktop()
@@ -37,8 +42,16 @@ Desktop::~Desktop()
     // Tasks end first, while everything they may touch on the way out exists.
     m_scheduler->shutdown();
     m_scheduler.reset();
+    for (auto index = m_service_order.rbegin(); index != m_service_order.rend(); ++index)
+        m_services[*index].reset();
     m_services.clear();
     s_current_desktop = nullptr;
+}
+
+std::size_t Desktop::next_service_index()
+{
+    static std::atomic<std::size_t> next { 0 };
+    return next++;
 }
 
 Desktop& Desktop::current()

@@ -93,13 +93,21 @@ public:
     // Desktop-wide state of a layer above the kernel (the drive table, the
     // window manager …), one object per type, made on first use and destroyed
     // after every task has ended.
+    // Asked for on every drawing and windowing call, so the lookup is an index
+    // per type rather than a hashed type name.
     template <typename T>
     T& service()
     {
-        auto [it, inserted] = m_services.try_emplace(std::type_index(typeid(T)));
-        if (inserted)
-            it->second = std::make_shared<T>();
-        return *std::static_pointer_cast<T>(it->second);
+        const std::size_t index = service_index<T>();
+        if (index < m_services.size() && m_services[index])
+            return *static_cast<T*>(m_services[index].get());
+        // Made before its slot is taken: making one service may make others.
+        std::shared_ptr<void> made = std::make_shared<T>();
+        if (index >= m_services.size())
+            m_services.resize(index + 1);
+        m_services[index] = std::move(made);
+        m_service_order.push_back(index);
+        return *static_cast<T*>(m_services[index].get());
     }
 
     // Layers above the kernel (files, windows, timers …) register what must be
@@ -123,7 +131,17 @@ private:
     std::unique_ptr<CodePages> m_code_pages;
     std::unique_ptr<FileAccess> m_files;
     std::unique_ptr<Profiles> m_profiles;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> m_services;
+    // Each service type's slot number, given the first time any desktop asks for it.
+    static std::size_t next_service_index();
+    template <typename T>
+    static std::size_t service_index()
+    {
+        static const std::size_t index = next_service_index();
+        return index;
+    }
+    std::vector<std::shared_ptr<void>> m_services;
+    // Slot numbers in the order the services were made; they go newest first.
+    std::vector<std::size_t> m_service_order;
     std::vector<TaskExitHook> m_task_exit_hooks;
     // Last: tasks end before anything they use goes away.
     std::unique_ptr<Scheduler> m_scheduler;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -111,27 +112,18 @@ public:
 
     ErrorOr<std::string> read_whole_file(std::string_view dos_path) override
     {
+        return read_up_to(dos_path, std::numeric_limits<std::size_t>::max());
+    }
+
+    ErrorOr<std::string> read_file_prefix(std::string_view dos_path, std::size_t max_bytes) override
+    {
+        return read_up_to(dos_path, max_bytes);
+    }
+
+    ErrorOr<std::string> qualify_path(std::string_view dos_path) const override
+    {
         fs::path path = TRY(host_path_for(dos_path));
-        HostFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (file.fd() < 0)
-            return error_for(errno, path, dos_path, "cannot open");
-        std::string bytes;
-        struct stat info { };
-        if (::fstat(file.fd(), &info) == 0 && info.st_size > 0)
-            bytes.reserve(static_cast<std::size_t>(info.st_size));
-        char buffer[64 * 1024];
-        for (;;) {
-            ssize_t count = ::read(file.fd(), buffer, sizeof buffer);
-            if (count < 0) {
-                if (errno == EINTR)
-                    continue;
-                return error_for(errno, path, dos_path, "cannot read");
-            }
-            if (count == 0)
-                break;
-            bytes.append(buffer, static_cast<std::size_t>(count));
-        }
-        return bytes;
+        return path.lexically_normal().string();
     }
 
     ErrorOr<void> replace_whole_file(std::string_view dos_path, std::string_view bytes) override
@@ -190,9 +182,45 @@ public:
         return {};
     }
 
+    ErrorOr<void> make_directory(std::string_view dos_path) override
+    {
+        fs::path path = TRY(host_path_for(dos_path));
+        if (::mkdir(path.c_str(), 0755) == 0)
+            return {};
+        if (errno == EEXIST)
+            return Error::from_dos(Error::AccessDenied, "cannot make directory " + std::string(dos_path) + ": " + path.string() + " exists");
+        return error_for(errno, path, dos_path, "cannot make directory");
+    }
+
     std::string windows_directory() const override { return m_windows_directory.string(); }
 
 private:
+    // The first max_bytes of a file, or all of a shorter one.
+    ErrorOr<std::string> read_up_to(std::string_view dos_path, std::size_t max_bytes)
+    {
+        fs::path path = TRY(host_path_for(dos_path));
+        HostFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file.fd() < 0)
+            return error_for(errno, path, dos_path, "cannot open");
+        std::string bytes;
+        struct stat info { };
+        if (::fstat(file.fd(), &info) == 0 && info.st_size > 0)
+            bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), max_bytes));
+        char buffer[64 * 1024];
+        while (bytes.size() < max_bytes) {
+            ssize_t count = ::read(file.fd(), buffer, std::min(sizeof buffer, max_bytes - bytes.size()));
+            if (count < 0) {
+                if (errno == EINTR)
+                    continue;
+                return error_for(errno, path, dos_path, "cannot read");
+            }
+            if (count == 0)
+                break;
+            bytes.append(buffer, static_cast<std::size_t>(count));
+        }
+        return bytes;
+    }
+
     ErrorOr<fs::path> host_path_for(std::string_view dos_path) const
     {
         std::string name(dos_path);
@@ -223,6 +251,11 @@ private:
 };
 
 } // namespace
+
+ErrorOr<void> FileAccess::make_directory(std::string_view dos_path)
+{
+    return Error::from_dos(Error::AccessDenied, "this file access cannot make directory " + std::string(dos_path));
+}
 
 std::unique_ptr<FileAccess> make_host_file_access(std::filesystem::path windows_directory)
 {

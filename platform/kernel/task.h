@@ -42,6 +42,11 @@ public:
     [[nodiscard]] const std::vector<std::string>& environment() const { return m_environment; }
     [[nodiscard]] const char* environment_block() const { return m_environment_block.data(); }
 
+    // The program instance this task runs and its module, as the loader
+    // started it (loader.h); 0 for a task the loader did not start.
+    HINSTANCE instance = 0;
+    HMODULE module = 0;
+
     // Current drive (0 = A:) and the current directory of every drive, in the
     // form DOS keeps it: no drive, no leading backslash, upper case ("" = root).
     int current_drive = 2;

@@ -9,6 +9,7 @@
 #include "platform/kernel/handle_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -17,8 +18,10 @@ namespace kv {
 namespace {
 
 // Cursor and icon handles are odd, so they never name a window, a global or a
-// local memory block.
-constexpr HandleLayout cursor_handle_layout { 0x0101, 2, 1024, 0 };
+// local memory block. Handles of a detached instance wait a while before they
+// come back, so a picture or a value kept past the instance's end names
+// nothing rather than the next program's icon.
+constexpr HandleLayout cursor_handle_layout { 0x0101, 2, 1024, 64 };
 
 struct CursorKey {
     CursorInfo::Kind kind;
@@ -58,7 +61,8 @@ public:
         return handle;
     }
 
-    HANDLE load(CursorInfo::Kind kind, HINSTANCE instance, LPCSTR name) const
+    // A handle made before, else one made from the instance's resource entry.
+    HANDLE load(CursorInfo::Kind kind, HINSTANCE instance, LPCSTR name)
     {
         if (!name)
             return 0;
@@ -67,8 +71,24 @@ public:
             key.id = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name));
         else
             key.name = ansi_upper(name);
-        auto it = m_by_key.find(key);
-        return it == m_by_key.end() ? 0 : it->second;
+        if (auto it = m_by_key.find(key); it != m_by_key.end())
+            return it->second;
+        if (instance == 0)
+            return 0;
+        return add_from_resources(kind, instance, name);
+    }
+
+    // Forgets every handle of an instance whose resources are detached.
+    void forget(HINSTANCE instance)
+    {
+        for (auto it = m_by_key.begin(); it != m_by_key.end();) {
+            if (it->first.instance == instance) {
+                (void)m_handles.remove(it->second);
+                it = m_by_key.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 
     std::optional<CursorInfo> info(HANDLE handle) const
@@ -77,14 +97,39 @@ public:
         return found ? std::optional<CursorInfo>(*found) : std::nullopt;
     }
 
+    bool detach_hook_added = false;
+
 private:
+    HANDLE add_from_resources(CursorInfo::Kind kind, HINSTANCE instance, LPCSTR name)
+    {
+        WORD type = kind == CursorInfo::Kind::Cursor ? RT_CURSOR : RT_ICON;
+        const ResourceEntry* entry = find_resource_entry(instance, ResourceId { type, nullptr }, name);
+        if (!entry || !entry->data)
+            return 0;
+        const auto& grid = *static_cast<const PixelGridResource*>(entry->data);
+        int height = static_cast<int>(grid.rows.size());
+        int width = height > 0 && grid.rows.front() ? static_cast<int>(std::strlen(grid.rows.front())) : 0;
+        // An icon has no hot spot of its own; its middle, as the built-in ones.
+        POINT hot_spot = kind == CursorInfo::Kind::Cursor ? POINT { grid.hot_spot_x, grid.hot_spot_y } : POINT { width / 2, height / 2 };
+        CursorInfo info { kind, instance, entry->name.text ? WORD { 0 } : entry->name.number, hot_spot, SIZE { width, height }, entry };
+        // Keyed by the entry's own name, so "#5" and MAKEINTRESOURCE(5) share one handle.
+        return add(info, entry->name.text ? ansi_upper(entry->name.text) : std::string {});
+    }
+
     HandleTable<CursorInfo> m_handles;
     std::map<CursorKey, HANDLE> m_by_key;
 };
 
 CursorRegistry& registry()
 {
-    return Desktop::current().service<CursorRegistry>();
+    CursorRegistry& registry = Desktop::current().service<CursorRegistry>();
+    // Added here rather than in the constructor: making one service while
+    // another is being made would move the desktop's service map under it.
+    if (!registry.detach_hook_added) {
+        registry.detach_hook_added = true;
+        add_resource_detach_hook([](HINSTANCE instance) { Desktop::current().service<CursorRegistry>().forget(instance); });
+    }
+    return registry;
 }
 
 } // namespace

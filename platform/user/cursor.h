@@ -3,12 +3,19 @@
 // system icons, the current cursor and ShowCursor's display count, and the
 // mouse position.
 //
-// The pictures come with the drawing code; it asks cursor_info/icon_info what a
-// handle names. Program cursors and icons from resources are registered by the
-// resource loader through add_cursor_resource.
+// The pictures come with the drawing code; it asks cursor_info what a handle
+// names. A program's cursors and icons come from the RT_CURSOR and RT_ICON
+// entries of its instance's resources (platform/kernel/resources.h): the first
+// LoadCursor/LoadIcon of a name makes the handle, later ones give the same
+// handle, and the handle records its entry so that GDI can make the picture
+// from the entry's grid without USER knowing pictures. When the instance's
+// resources are detached its handles name nothing any more.
+// add_cursor_resource registers a shape made in code instead.
 #pragma once
 
 #include "user_types.h"
+
+#include "platform/kernel/resources.h"
 
 #include <optional>
 
@@ -40,6 +47,9 @@ struct CursorInfo {
     WORD resource_id = 0;
     POINT hot_spot {};
     SIZE size {};
+    // The RT_CURSOR or RT_ICON entry the picture is made from; null for the
+    // built-in shapes and for add_cursor_resource ones.
+    const ResourceEntry* entry = nullptr;
 };
 // What a cursor or icon handle names; nullopt for anything else.
 std::optional<CursorInfo> cursor_info(HANDLE cursor_or_icon);

@@ -13,8 +13,12 @@
 //   WM_ERASEBKGND      fills with the class brush; 1, or 0 without a brush
 //   WM_ICONERASEBKGND  fills with the desktop background; 1
 //   WM_QUERYOPEN, WM_QUERYENDSESSION  TRUE
-//   WM_SYSCOMMAND      SC_CLOSE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE
+//   WM_SYSCOMMAND      SC_CLOSE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE; SC_MOUSEMENU
+//                      and SC_KEYMENU run the menu loop (once the menus are installed)
 //   WM_SYSKEYDOWN      Alt+F4 closes the top-level window
+//   WM_SYSKEYUP        Alt pressed and released alone, or F10: the top-level
+//                      window's SC_KEYMENU
+//   WM_SYSCHAR         Alt+character: the top-level window's SC_KEYMENU with it
 //   WM_ACTIVATE        focus to the window when it is activated and not minimised
 //   WM_MOUSEACTIVATE   the parent decides first; else MA_ACTIVATE
 //   WM_SETCURSOR       the parent decides first; the class cursor over the
@@ -22,8 +26,11 @@
 //   WM_SHOWWINDOW      owned popups hide and show with their owner's icon
 //   WM_SETREDRAW       sets or clears WS_VISIBLE without repainting, as classic did
 //   WM_CANCELMODE      releases the window's capture
+//   WM_NCLBUTTONDOWN, WM_NCLBUTTONDBLCLK  on a scroll bar: its tracking loop;
+//                      on the menu bar or the system menu box: SC_MOUSEMENU
 //   WM_VKEYTOITEM, WM_CHARTOITEM      -1 (no selection made)
 //   WM_QUERYDRAGICON   the class icon
+//   WM_CTLCOLOR        the classic control colours through the paint device; 0 without one
 // Everything else answers 0.
 #include "window.h"
 
@@ -31,9 +38,12 @@
 #include "focus.h"
 #include "messages.h"
 #include "paint.h"
+#include "scroll_bar_track.h"
 #include "user_constants.h"
 #include "window_internal.h"
 #include "window_position.h"
+
+#include "platform/kernel/desktop.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,9 +57,11 @@ bool contains(const RECT& r, POINT p)
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
-bool has_menu_bar(const Window& window)
+// The width a menu bar spans: the window inside its frame.
+int menu_bar_width(const Window& window, RECT window_rect)
 {
-    return !(window.style & WS_CHILD) && window.id != 0;
+    RECT inner = client_from_frame(window_rect, window.style & ~(WS_VSCROLL | WS_HSCROLL), window.ex_style, false);
+    return inner.right - inner.left;
 }
 
 int frame_hit(const RECT& outer, POINT p, int frame_x, int frame_y)
@@ -123,7 +135,7 @@ int hit_test(const Window& window, POINT p)
         }
         y = caption_bottom;
     }
-    if (has_menu_bar(window) && p.y < y + GetSystemMetrics(SM_CYMENU))
+    if (p.y < y + menu_bar_height(window, inner.right - inner.left))
         return HTMENU;
     bool right_of_client = p.x >= client.right;
     bool below_client = p.y >= client.bottom;
@@ -165,6 +177,20 @@ void paint_frame(HWND handle, bool active)
 
 } // namespace
 
+MenuSupport& menu_support()
+{
+    return Desktop::current().service<MenuSupport>();
+}
+
+int menu_bar_height(const Window& window, int width_px)
+{
+    if (window.style & WS_CHILD)
+        return 0;
+    if (const MenuSupport& menus = menu_support(); menus.bar_height)
+        return menus.bar_height(window, width_px);
+    return window.id != 0 ? GetSystemMetrics(SM_CYMENU) : 0;
+}
+
 LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam)
 {
     WindowManager& manager = window_manager();
@@ -183,8 +209,14 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam)
 
     case WM_NCCALCSIZE: {
         auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam);
-        if (params && window->show_state != ShowState::Minimized)
-            params->rgrc[0] = client_from_frame(params->rgrc[0], window->style, window->ex_style, has_menu_bar(*window));
+        if (params && window->show_state != ShowState::Minimized) {
+            // The bar's height depends on the width it wraps in.
+            int bar = menu_bar_height(*window, menu_bar_width(*window, params->rgrc[0]));
+            RECT client = client_from_frame(params->rgrc[0], window->style, window->ex_style, false);
+            client.top += bar;
+            client.bottom = std::max(client.bottom, client.top);
+            params->rgrc[0] = client;
+        }
         return 0;
     }
 
@@ -281,16 +313,54 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam)
         case SC_RESTORE:
             ShowWindow(handle, SW_RESTORE);
             break;
+        case SC_MOUSEMENU:
+        case SC_KEYMENU:
+            if (MenuSupport& menus = menu_support(); menus.track)
+                menus.track(handle, wparam, lparam);
+            break;
         default:
             break;
         }
         return 0;
 
-    case WM_SYSKEYDOWN:
-        // Bit 29: Alt is down.
+    case WM_SYSKEYDOWN: {
+        // Bit 29: Alt is down; bit 30: the key was down already (a repeat).
+        bool repeat = (static_cast<DWORD>(lparam) & (1u << 30)) != 0;
+        if (wparam == VK_MENU) {
+            if (!repeat)
+                menu_support().alt_alone = true;
+        } else {
+            menu_support().alt_alone = false;
+        }
         if (wparam == VK_F4 && (static_cast<DWORD>(lparam) & (1u << 29))) {
             if (HWND top = manager.top_level_of(handle))
                 send_message(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    }
+
+    case WM_KEYDOWN:
+        menu_support().alt_alone = false;
+        return 0;
+
+    case WM_SYSKEYUP: {
+        MenuSupport& menus = menu_support();
+        bool enter_bar = (wparam == VK_MENU && menus.alt_alone) || wparam == VK_F10;
+        menus.alt_alone = false;
+        if (enter_bar) {
+            if (HWND top = manager.top_level_of(handle))
+                send_message(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        }
+        return 0;
+    }
+
+    case WM_SYSCHAR:
+        // Alt with a character opens the bar item of that mnemonic (Space: the
+        // system menu); control characters (Alt+Tab, Alt+Esc) are not for menus.
+        menu_support().alt_alone = false;
+        if ((static_cast<DWORD>(lparam) & (1u << 29)) && (wparam & 0xFF) >= 0x20) {
+            if (HWND top = manager.top_level_of(handle))
+                send_message(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wparam & 0xFF));
         }
         return 0;
 
@@ -358,12 +428,30 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam)
             ReleaseCapture();
         return 0;
 
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        // A press on one of the window's own scroll bars is followed until
+        // the button comes up (scroll_bar_track.h).
+        if (wparam == HTVSCROLL || wparam == HTHSCROLL)
+            track_scroll_bar(handle, wparam == HTVSCROLL ? SB_VERT : SB_HORZ, MAKEPOINT(lparam));
+        else if (wparam == HTMENU || wparam == HTSYSMENU)
+            send_message(handle, WM_SYSCOMMAND, SC_MOUSEMENU + wparam, lparam);
+        return 0;
+
     case WM_VKEYTOITEM:
     case WM_CHARTOITEM:
         return -1;
 
     case WM_QUERYDRAGICON:
         return window->window_class->info.hIcon;
+
+    case WM_CTLCOLOR: {
+        // wParam: the control's DC; the kind is lParam's high word.
+        const PaintDevice& device = manager.paint_device;
+        if (!device.control_colors || !wparam)
+            return 0;
+        return device.control_colors(static_cast<HDC>(wparam), HIWORD(lparam));
+    }
 
     default:
         return 0;

@@ -7,13 +7,17 @@
 #include "keyboard.h"
 #include "message_queue.h"
 #include "messages.h"
+#include "scroll_bar_state.h"
 #include "user_constants.h"
 #include "window_internal.h"
 #include "window_position.h"
 
 #include "platform/kernel/desktop.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace kv {
 
@@ -234,6 +238,52 @@ void post_key_event(UINT virtual_key, KeyAction action, WORD repeat_count)
     if (!window || !window->task || blocked_by_system_modal(target))
         return;
     deliver_input(*window, MSG { target, message, static_cast<WPARAM>(virtual_key), static_cast<LPARAM>(lparam), now, manager.cursor_pos });
+}
+
+namespace {
+
+// Where a wheel turn over a window scrolls: the window that gets WM_VSCROLL
+// and the control it names (0 for a window's own bar); nullopt when neither
+// the window nor any ancestor scrolls.
+std::optional<std::pair<HWND, HWND>> wheel_receiver(HWND under_mouse)
+{
+    WindowManager& manager = window_manager();
+    auto is_vertical_control = [&](const Window& window) {
+        return is_scroll_bar_control(window.handle) && (window.style & SBS_VERT) && !(window.style & WS_DISABLED);
+    };
+    for (std::shared_ptr<Window> at = manager.find_real(under_mouse); at; at = manager.find_real(at->parent)) {
+        if (is_vertical_control(*at))
+            return std::pair { at->parent, at->handle };
+        if (at->style & WS_VSCROLL)
+            return std::pair { at->handle, HWND { 0 } };
+        for (HWND child : at->children) {
+            std::shared_ptr<Window> control = manager.find_real(child);
+            if (control && manager.is_visible(*control) && is_vertical_control(*control))
+                return std::pair { at->handle, child };
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void post_wheel(int notches)
+{
+    WindowManager& manager = window_manager();
+    // The window under the mouse whatever holds the capture, as long as it takes input.
+    HWND under_mouse = window_for_input(manager.cursor_pos);
+    std::shared_ptr<Window> window_under = manager.find_real(under_mouse);
+    if (!window_under || !window_under->task || blocked_by_system_modal(under_mouse) || (window_under->style & WS_DISABLED) || notches == 0)
+        return;
+    std::optional<std::pair<HWND, HWND>> receiver = wheel_receiver(under_mouse);
+    if (!receiver || !manager.find_real(receiver->first))
+        return;
+    auto [window, control] = *receiver;
+    WORD code = notches > 0 ? SB_LINEUP : SB_LINEDOWN;
+    int lines = 3 * std::min(std::abs(notches), max_wheel_notches);
+    for (int i = 0; i < lines; ++i)
+        PostMessage(window, WM_VSCROLL, code, MAKELPARAM(0, control));
+    PostMessage(window, WM_VSCROLL, SB_ENDSCROLL, MAKELPARAM(0, control));
 }
 
 void set_journal_record_hook(InputEventHook hook)

@@ -36,6 +36,17 @@ enum class KeyAction { Down, Up };
 void post_mouse_event(POINT screen_point, MouseAction action);
 // repeat_count > 1 stands for auto-repeated key downs folded into one message.
 void post_key_event(UINT virtual_key, KeyAction action, WORD repeat_count = 1);
+// A turn of the mouse wheel by notches (positive: away from the user, up).
+// The classic programs know no wheel message, so a notch scrolls: the window
+// under the mouse, or the nearest ancestor of it, that has a vertical bar
+// (WS_VSCROLL), is a vertical SCROLLBAR control or has an enabled one as a
+// child gets three WM_VSCROLL SB_LINEUP (SB_LINEDOWN for a turn toward the
+// user) per notch and then one SB_ENDSCROLL, posted to its queue; a control's
+// go to its parent with the control in HIWORD(lParam). Nothing scrolls when no
+// window on the way can, or when the window under the mouse takes no input.
+// A turn counts at most max_wheel_notches notches.
+inline constexpr int max_wheel_notches = 100;
+void post_wheel(int notches);
 
 // The journal-record hook: called with every input event, before it is routed.
 using InputEventHook = std::function<void(const EVENTMSG&)>;

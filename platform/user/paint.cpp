@@ -8,6 +8,8 @@
 #include "window_internal.h"
 #include "window_position.h"
 
+#include "platform/kernel/desktop.h"
+
 #include <algorithm>
 
 namespace kv {
@@ -235,6 +237,8 @@ HDC BeginPaint(HWND handle, LPPAINTSTRUCT paint)
     std::shared_ptr<Window> window = manager.find_real(handle);
     if (!window || !paint)
         return 0;
+    if (const PaintObserver& observer = Desktop::current().service<PaintObserver>(); observer.before_paint)
+        observer.before_paint(handle);
     send_frame_paint(*window);
     *paint = PAINTSTRUCT {};
     if (!window->alive)
@@ -260,11 +264,18 @@ void EndPaint(HWND handle, const PAINTSTRUCT* paint)
     const PaintDevice& device = window_manager().paint_device;
     if (paint && device.end_paint)
         device.end_paint(handle, paint->hdc);
+    if (const PaintObserver& observer = Desktop::current().service<PaintObserver>(); observer.after_paint)
+        observer.after_paint(handle);
 }
 
 void set_paint_device(PaintDevice device)
 {
     window_manager().paint_device = std::move(device);
+}
+
+void set_paint_observer(PaintObserver observer)
+{
+    Desktop::current().service<PaintObserver>() = std::move(observer);
 }
 
 // The frame repaint that comes when a task finds nothing else to do; see

@@ -49,7 +49,21 @@ struct PaintDevice {
     std::function<void(HDC dc, int x, int y, HICON icon)> draw_icon;
     // Draws the frame of window, active or not (DefWindowProc's WM_NCPAINT and WM_NCACTIVATE).
     std::function<void(HWND window, bool active)> paint_frame;
+    // Sets dc's text and background colours for a control of that kind
+    // (CTLCOLOR_*) and returns the brush it paints its background with
+    // (DefWindowProc's WM_CTLCOLOR).
+    std::function<HBRUSH(HDC dc, WORD kind)> control_colors;
 };
 void set_paint_device(PaintDevice device);
+
+// What is drawn over a window outside its painting (the caret, XOR-drawn)
+// comes off before the window paints and goes back after: BeginPaint calls
+// before_paint first, EndPaint calls after_paint last. One per desktop;
+// either member may be empty.
+struct PaintObserver {
+    std::function<void(HWND window)> before_paint;
+    std::function<void(HWND window)> after_paint;
+};
+void set_paint_observer(PaintObserver observer);
 
 } // namespace kv

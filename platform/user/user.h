@@ -13,6 +13,7 @@
 #include "message_queue.h"
 #include "messages.h"
 #include "paint.h"
+#include "scroll_bar_state.h"
 #include "timers.h"
 #include "user_constants.h"
 #include "user_types.h"

@@ -8,6 +8,8 @@
 
 #include "user_types.h"
 
+#include "platform/kernel/resources.h"
+
 #include <cstdint>
 
 namespace kv {
@@ -358,15 +360,8 @@ inline constexpr int SB_CTL = 2;
 inline constexpr int SB_BOTH = 3;
 
 // ---- Built-in resources ----------------------------------------------------
-// A resource named by number instead of by text, as LoadCursor and friends take it.
-inline LPCSTR MAKEINTRESOURCE(WORD number)
-{
-    return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(number));
-}
-inline bool is_int_resource(LPCSTR name)
-{
-    return reinterpret_cast<std::uintptr_t>(name) < 0x10000u;
-}
+// MAKEINTRESOURCE and is_int_resource live with the resource lookups
+// (platform/kernel/resources.h).
 
 inline constexpr WORD idc_arrow = 32512;
 inline constexpr WORD idc_ibeam = 32513;

@@ -246,6 +246,9 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD
         return 0;
     window_class->window_count++;
     manager.link(*manager.find(parent_handle), handle, child ? HWND_BOTTOM : HWND_TOP);
+    // A top-level window given no menu gets its class's, if the class names one.
+    if (!child && menu == 0 && menu_support().class_menu)
+        window->id = menu_support().class_menu(*window_class);
 
     bool overlapped = !(style & (WS_CHILD | WS_POPUP));
     if (!child && (overlapped || (style & WS_THICKFRAME))) {
@@ -258,8 +261,10 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD
         window->normal_rect = window->rect;
     }
 
-    // The names in CREATESTRUCT stay valid through both messages.
-    std::string name_copy = window_name ? window_name : "";
+    // The names in CREATESTRUCT stay valid through both messages. A name given
+    // as a resource number (an icon static's) is passed on as it is.
+    const bool name_is_number = window_name && is_int_resource(window_name);
+    std::string name_copy = window_name && !name_is_number ? window_name : "";
     CREATESTRUCT create;
     create.lpCreateParams = param;
     create.hInstance = instance;
@@ -270,7 +275,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD
     create.y = y;
     create.x = x;
     create.style = static_cast<LONG>(style);
-    create.lpszName = window_name ? name_copy.c_str() : nullptr;
+    create.lpszName = name_is_number ? window_name : window_name ? name_copy.c_str() : nullptr;
     create.lpszClass = window_class->name.c_str();
     create.dwExStyle = ex_style;
 

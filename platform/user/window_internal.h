@@ -72,6 +72,30 @@ void answer_pending_sends(Task& task);
 // Puts a message into a task's posted queue and wakes it.
 void post_to_task(Task& task, const MSG& msg, bool at_front = false);
 
+// ---- def_window_proc.cpp: where the menus plug in ---------------------------------
+// The menus draw, so they live in a library above this one; install_menus()
+// fills these (Desktop::service<MenuSupport>()). Each member may be empty.
+struct MenuSupport {
+    // The height of a top-level window's menu bar laid out across width_px
+    // (the window inside its frame); 0 when it has none.
+    std::function<int(const Window& window, int width_px)> bar_height;
+    // Draws the bar into bar (window DC coordinates, possibly empty) and what
+    // the menus light in the frame; the desktop painter calls it.
+    std::function<void(HDC dc, const Window& window, const RECT& bar)> paint_bar;
+    // DefWindowProc's SC_MOUSEMENU and SC_KEYMENU: the menu loop.
+    std::function<void(HWND window, WPARAM command, LPARAM lparam)> track;
+    // The menu CreateWindow gives a top-level window whose class names one
+    // when it is given none; 0 for none.
+    std::function<HMENU(const WindowClass& window_class)> class_menu;
+    // DefWindowProc's own: Alt went down and no other key has since, so its
+    // release enters the menu bar.
+    bool alt_alone = false;
+};
+MenuSupport& menu_support();
+// The height of the window's menu bar across width_px: the menus' answer once
+// installed, else one row of SM_CYMENU for a top-level window whose id is not 0.
+int menu_bar_height(const Window& window, int width_px);
+
 // ---- input.cpp ------------------------------------------------------------------
 // The next input message of the task's queue for the filter, hit tested and
 // turned into its client or non-client form; with Remove also WM_SETCURSOR,

@@ -177,6 +177,13 @@ void DesktopHarness::double_click(HWND window)
     double_click(centre_of(rect(window)));
 }
 
+void DesktopHarness::wheel(POINT screen_point, int notches)
+{
+    move_mouse(screen_point);
+    post_wheel(notches);
+    run_until_idle();
+}
+
 // ---- Keyboard -----------------------------------------------------------------------
 
 void DesktopHarness::key_down(UINT virtual_key)

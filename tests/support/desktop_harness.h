@@ -81,6 +81,8 @@ public:
     // Two clicks without the clock moving: a double click for CS_DBLCLKS classes.
     void double_click(POINT screen_point);
     void double_click(HWND window);
+    // Moves the mouse there and turns the wheel (positive: up, away from the user).
+    void wheel(POINT screen_point, int notches);
 
     // ---- Keyboard ---------------------------------------------------------------
     void key_down(UINT virtual_key);

@@ -122,6 +122,34 @@ TEST_F(Headless, SnapshotsRefuseWhatCannotBeShown)
     }
 }
 
+TEST(HeadlessBeeps, TheDisplayHearsTheBeepsNoObserverTakes)
+{
+    Desktop desktop;
+    HeadlessDisplay display(64, 48);
+    desktop.scheduler().start_task("beeper", [](Task&) {
+        MessageBeep(MB_ICONHAND);
+        MessageBeep(0xFFFF);
+        MessageBeep(MB_OK);
+        return 0;
+    });
+    desktop.scheduler().run_until_idle();
+    EXPECT_EQ(display.beeps(), (std::vector<UINT> { MB_ICONHAND, 0xFFFF, MB_OK }));
+}
+
+TEST(HeadlessBeeps, AScriptedUserKeepsTheBeepsItHears)
+{
+    test::DesktopHarness harness;
+    HeadlessDisplay display(64, 48);
+    harness.start_task("beeper", [](Task&) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return 0;
+    });
+    harness.run_until_idle();
+    EXPECT_TRUE(display.beeps().empty());
+    ASSERT_EQ(harness.user().beeps().size(), 1U);
+    EXPECT_EQ(harness.user().beeps()[0].beep_type, MB_ICONEXCLAMATION);
+}
+
 TEST(DesktopDemo, DrawsTheSamePictureEachRunWithTheBoxActiveInTheMiddle)
 {
     test::TempDir temp;

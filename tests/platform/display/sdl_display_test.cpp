@@ -3,15 +3,18 @@
 // Each test starts its own server and skips when Xvfb or xdotool is missing.
 #include "platform/display/sdl_display.h"
 #include "platform/kernel/desktop.h"
+#include "platform/kernel/memory.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -199,6 +202,78 @@ TEST_F(SdlDisplayTest, TypedTextReachesTheFocusWindowAsCharacters)
     run_until(desktop, *display, [&] { return typed.size() >= text.size(); });
     EXPECT_EQ(typed, text);
     typed_characters = nullptr;
+}
+
+// The host clipboard through SDL: xclip plays the other X client. Texts cross
+// in UTF-8 on the host and in Windows-1252 on the desktop.
+class SdlClipboardTest : public SdlDisplayTest {
+protected:
+    void SetUp() override
+    {
+        if (!installed("xclip"))
+            GTEST_SKIP() << "xclip is needed for the host clipboard tests";
+        SdlDisplayTest::SetUp();
+    }
+};
+
+TEST_F(SdlClipboardTest, TextADesktopTaskCopiesReachesTheHostAsUtf8)
+{
+    Desktop desktop(host_clock());
+    auto opened = SdlDisplay::open(160, 120, 1, "kv-sdl-copy");
+    ASSERT_FALSE(opened.is_error()) << opened.error().message();
+    auto display = opened.release_value();
+    bool copied = false;
+    desktop.scheduler().start_task("COPY", [&](Task&) {
+        const char text[] = "caf\xE9";
+        HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof text);
+        std::memcpy(GlobalLock(data), text, sizeof text);
+        GlobalUnlock(data);
+        OpenClipboard(0);
+        EmptyClipboard();
+        SetClipboardData(CF_TEXT, data);
+        CloseClipboard();
+        copied = true;
+        return 0;
+    });
+    run_until(desktop, *display, [&] { return copied; });
+    ASSERT_TRUE(copied);
+    // xclip waits for the SDL window to answer, which it does while events are pumped.
+    std::atomic<bool> read { false };
+    std::optional<std::string> host;
+    std::thread reader([&] {
+        host = run("timeout 5 xclip -o -selection clipboard");
+        read = true;
+    });
+    run_until(desktop, *display, [&] { return read.load(); });
+    reader.join();
+    ASSERT_TRUE(host.has_value()) << "xclip could not read the clipboard";
+    EXPECT_EQ(*host, "caf\xC3\xA9");
+}
+
+TEST_F(SdlClipboardTest, HostTextReachesADesktopTaskAsAnsiText)
+{
+    Desktop desktop(host_clock());
+    auto opened = SdlDisplay::open(160, 120, 1, "kv-sdl-paste");
+    ASSERT_FALSE(opened.is_error()) << opened.error().message();
+    auto display = opened.release_value();
+    // xclip keeps serving the selection in the background until the server goes.
+    ASSERT_TRUE(run("printf 'na\\303\\257ve' | xclip -i -selection clipboard >/dev/null 2>&1"));
+    std::optional<std::string> pasted;
+    desktop.scheduler().start_task("PASTE", [&](Task&) {
+        if (OpenClipboard(0)) {
+            if (HANDLE data = GetClipboardData(CF_TEXT)) {
+                pasted = static_cast<const char*>(GlobalLock(data));
+                GlobalUnlock(data);
+            }
+            CloseClipboard();
+        }
+        if (!pasted)
+            pasted = "";
+        return 0;
+    });
+    run_until(desktop, *display, [&] { return pasted.has_value(); });
+    ASSERT_TRUE(pasted.has_value());
+    EXPECT_EQ(*pasted, "na\xEFve");
 }
 
 } // namespace

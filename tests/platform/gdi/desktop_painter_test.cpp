@@ -6,6 +6,7 @@
 #include "platform/gdi/desktop_painter.h"
 #include "platform/user/message_box_controls.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -249,6 +250,51 @@ TEST_F(DesktopPainter, AFullRepaintDrawsWhatTheMessagesPainted)
     EXPECT_EQ(differing, 0);
     harness.answer_open_box(IDNO);
 }
+
+// The background is filled again only when something could have drawn over
+// it; each row draws over it one way and paints the background (or the whole
+// desktop) again.
+struct BareDesktopCase {
+    const char* name;
+    std::function<void()> spoil;
+    std::function<void()> repaint;
+};
+
+class BareDesktop : public DesktopPainter, public ::testing::WithParamInterface<BareDesktopCase> {};
+
+TEST_P(BareDesktop, ComesBackWhereverItCouldHaveBeenDrawnOver)
+{
+    use_screen(120, 80);
+    start([] { make("Only", WS_OVERLAPPEDWINDOW, RECT { 4, 4, 70, 50 }); });
+    const POINT bare { 100, 70 };
+    paint_desktop_background();
+    ASSERT_EQ(at(bare), sys(COLOR_BACKGROUND));
+    GetParam().spoil();
+    GetParam().repaint();
+    EXPECT_EQ(at(bare), sys(COLOR_BACKGROUND));
+}
+
+const BareDesktopCase bare_desktop_cases[] = {
+    { "a_screen_dc_drew_on_it",
+        [] {
+            HDC dc = GetDC(0);
+            RECT mark { 90, 60, 110, 75 };
+            FillRect(dc, &mark, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            ReleaseDC(0, dc);
+        },
+        [] { paint_desktop_background(); } },
+    { "the_background_colour_changed",
+        [] {
+            const int index = COLOR_BACKGROUND;
+            const COLORREF teal = RGB(0, 0x80, 0x80);
+            SetSysColors(1, &index, &teal);
+        },
+        [] { paint_desktop_background(); } },
+    { "the_surface_was_written_directly_and_the_whole_desktop_is_composed",
+        [] { screen().surface().fill_rect(screen().surface().bounds(), color_index::black); }, [] { paint_desktop(); } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BareDesktop, ::testing::ValuesIn(bare_desktop_cases), [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kv::gdi_test

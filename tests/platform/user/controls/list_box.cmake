@@ -1,0 +1,16 @@
+# The LISTBOX control: its item store, messages, input, owner drawing, scale,
+# look, and the directory listings of DlgDirList, DlgDirSelect and LB_DIR.
+add_executable(list_box_control_tests
+  ${CMAKE_CURRENT_LIST_DIR}/dlg_dir_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_box_fixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_box_input_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_box_items_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_box_look_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_box_owner_draw_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_box_scale_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_box_test.cpp
+)
+target_link_libraries(list_box_control_tests PRIVATE kv_list_box_control kv_test_support GTest::gtest_main)
+target_compile_definitions(list_box_control_tests PRIVATE KV_LIST_BOX_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+kv_target_warnings(list_box_control_tests)
+gtest_discover_tests(list_box_control_tests DISCOVERY_TIMEOUT 60)

@@ -139,8 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 8: {
             kv::LOGFONT request {};
-            request.lfHeight = input.ConsumeIntegral<int>();
-            request.lfWidth = input.ConsumeIntegral<int>();
+            // 16-bit heights, as the classic LOGFONT held them (the screen's
+            // font mapper is not what is fuzzed here).
+            request.lfHeight = input.ConsumeIntegral<std::int16_t>();
+            request.lfWidth = input.ConsumeIntegral<std::int16_t>();
             request.lfUnderline = input.ConsumeIntegral<std::uint8_t>();
             request.lfStrikeOut = input.ConsumeIntegral<std::uint8_t>();
             kv::HFONT font = kv::CreateFontIndirect(&request);

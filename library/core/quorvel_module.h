@@ -20,6 +20,7 @@
 #include "platform/kernel/memory.h"
 #include "platform/user/user_types.h"
 
+#include <map>
 #include <memory>
 
 namespace kv::quorvel {
@@ -46,6 +47,9 @@ struct QuorvelState {
     char dialog_class[class_name_bytes] {};
     char bitmap_class[class_name_bytes] {};
     bool edit_class_registered = false;
+    // The user values of the ZelkDlgClass windows at their full width (an
+    // address does not fit the record's 32-bit field); see zelk_dialog_class.h.
+    std::map<HWND, LPARAM> user_values;
     // The library's own local heap, made at load when the image asks for one.
     std::unique_ptr<LocalHeap> local_heap;
 };
@@ -73,5 +77,10 @@ int WEP(int exit_type);
 
 // The library's version number: always 1014.
 WORD ZELKDLLVERSION();
+
+// Opens the help file of the instance's module (its own file name with the
+// extension .HLP, startup_path.h) at the context number; returns 0. The help
+// viewer tells the user itself when the file or the topic is missing.
+int INVOKECONTEXTHELP(HINSTANCE instance, HWND window, DWORD context);
 
 } // namespace kv::quorvel

@@ -46,7 +46,7 @@ int LSTRNCPY(LPSTR destination, LPCSTR source, int count);
 // the folded bytes, and the text is folded the same way as the buffer, so a
 // text that is in the buffer byte for byte is always found ('_', '@', 'ß' and
 // Š were never found in ignore-case mode when only the buffer side had bit
-// 0x20 set).
+// 0x20 set). Ignore-case mode reads the running desktop's ANSI case tables.
 LPSTR LMEMSTR(LPSTR buffer, LPSTR text, int length, int ignore_case);
 
 // Replaces every `from` in the string by `to`, in place, up to the NUL.

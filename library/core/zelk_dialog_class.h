@@ -16,10 +16,15 @@
 //   DLGWINDOWEXTRA + 2  WORD  set to 0 at creation, not used otherwise
 //   DLGWINDOWEXTRA + 4  WORD  handle of the window's WindowInfo record
 //
+// The user value (DCM_USERDATA 2 and 3) is kept at the full width of an
+// LPARAM beside the record, and its low 32 bits in the record's field: the
+// library's own dialogs keep the address of their parameter record there,
+// and on our machine an address does not fit 32 bits.
+//
 // A window whose record cannot be allocated or locked still works as a plain
-// dialog: its busy state, icon, user value and attention flashing are then
-// absent (each such use beeps), and the Help commands use the library's own
-// help file.
+// dialog (creation beeps): its busy state, own icon, user value and attention
+// flashing are then absent (storing a user value beeps and answers 0), and
+// the Help commands use the library's own help file.
 #pragma once
 
 #include "platform/user/user_types.h"

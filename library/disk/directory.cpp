@@ -4,7 +4,6 @@
 #include "library/disk/directory.h"
 
 #include "library/disk/engine_message.h"
-#include "library/disk/engine_strings.h"
 #include "library/disk/found_file_list.h"
 #include "library/disk/shared_block.h"
 

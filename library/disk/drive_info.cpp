@@ -3,7 +3,6 @@
 #include "library/disk/drive_info.h"
 
 #include "library/disk/engine_message.h"
-#include "library/disk/engine_strings.h"
 #include "library/disk/sector_access.h"
 #include "library/disk/shared_block.h"
 

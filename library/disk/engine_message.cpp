@@ -3,8 +3,9 @@
 // "Low on memory." box as the fallback.
 #include "library/disk/engine_message.h"
 
-#include "library/disk/engine_strings.h"
+#include "library/core/quorvel_module.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/resources.h"
 #include "platform/kernel/wsprintf.h"
 #include "platform/user/message_box.h"
 
@@ -48,9 +49,10 @@ void EngineMessage(unsigned string_number, ...)
     char* text = block + text_offset;
 
     // 2. The caption, string 220; 3. the message string, or string 221.
-    bool loaded = LoadEngineString(string_caption, caption, part_bytes) > 0;
-    if (loaded && LoadEngineString(string_number, message, part_bytes) == 0)
-        loaded = LoadEngineString(string_no_message_string, message, part_bytes) > 0;
+    HINSTANCE library = quorvel::quorvel_instance();
+    bool loaded = LoadString(library, string_caption, caption, part_bytes) > 0;
+    if (loaded && LoadString(library, string_number, message, part_bytes) == 0)
+        loaded = LoadString(library, string_no_message_string, message, part_bytes) > 0;
     if (!loaded) {
         GlobalUnlock(handle);
         GlobalFree(handle);

@@ -3,7 +3,6 @@
 #include "library/disk/fat_cache.h"
 
 #include "library/disk/engine_message.h"
-#include "library/disk/engine_strings.h"
 #include "library/disk/shared_block.h"
 
 #include <cassert>

@@ -3,7 +3,6 @@
 #include "library/disk/restored_file.h"
 
 #include "library/disk/engine_message.h"
-#include "library/disk/engine_strings.h"
 #include "platform/dos/dos_dirs.h"
 #include "platform/dos/open_file.h"
 

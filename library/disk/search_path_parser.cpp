@@ -4,7 +4,6 @@
 #include "library/disk/find_files.h"
 
 #include "library/disk/engine_message.h"
-#include "library/disk/engine_strings.h"
 
 #include "platform/dos/dos_dirs.h"
 #include "platform/kernel/memory.h"

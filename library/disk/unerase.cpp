@@ -2,7 +2,6 @@
 #include "library/disk/unerase.h"
 
 #include "library/disk/engine_message.h"
-#include "library/disk/engine_strings.h"
 #include "library/disk/find_files.h"
 #include "library/disk/shared_block.h"
 #include "platform/kernel/memory.h"

@@ -1,6 +1,8 @@
 // The headless display; see headless.h.
 #include "headless.h"
 
+#include "user_interface.h"
+
 #include "platform/gdi/desktop_painter.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/png.h"
@@ -17,6 +19,7 @@ HeadlessDisplay::HeadlessDisplay(int width, int height)
 {
     install_gdi(width, height);
     install_desktop_painter();
+    install_user_interface();
     set_beep_sink(&m_beeps);
 }
 

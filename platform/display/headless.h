@@ -1,6 +1,7 @@
 // The headless display: the desktop's screen kept in memory only, the default
 // for tests and for pictures made without a window. It installs the drawing
-// (GDI and the desktop painter) on the living desktop and writes the screen,
+// (GDI, the desktop painter, and the controls, dialogs and menus of
+// user_interface.h) on the living desktop and writes the screen,
 // or a part of it, as PNG. Rendering has no time, randomness or host font
 // lookup in it beyond the fixed font files, so equal desktops give byte-equal
 // pictures.

@@ -1,12 +1,16 @@
 // The SDL2 display; see sdl_display.h.
 #include "sdl_display.h"
 
+#include "user_interface.h"
+
 #include "platform/gdi/color.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/desktop_painter.h"
 #include "platform/gdi/screen.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/desktop.h"
+#include "platform/kernel/scheduler.h"
+#include "platform/kernel/task.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/focus.h"
 #include "platform/user/input.h"
@@ -254,6 +258,7 @@ ErrorOr<std::unique_ptr<SdlDisplay>> SdlDisplay::open(int width, int height, int
 
     install_gdi(width, height);
     install_desktop_painter();
+    install_user_interface();
     set_host_clipboard_bridge(&host.clipboard);
     set_beep_sink(&host.beeper);
     display->present(true);
@@ -422,7 +427,10 @@ void run_interactive(Desktop& desktop, SdlDisplay& display, const std::function<
             desktop.clock().fire_due_timers();
         bool idle = desktop.scheduler().run_until_idle(steady_clock::now() + slice);
         display.present();
-        if (display.close_requested() && (desktop.scheduler().tasks().empty() || !any_visible_top_level_window()))
+        // The scheduler keeps ended tasks in its list: all having exited is "no tasks".
+        const std::vector<Task*> tasks = desktop.scheduler().tasks();
+        const bool all_ended = std::all_of(tasks.begin(), tasks.end(), [](const Task* task) { return task->has_exited(); });
+        if (display.close_requested() && (all_ended || !any_visible_top_level_window()))
             return;
         if (until && until())
             return;

@@ -38,8 +38,8 @@ class Desktop;
 class SdlDisplay {
 public:
     // Opens the window (title, screen size × scale); an error when SDL's video
-    // cannot start or the window cannot be made. Installs GDI and the desktop
-    // painter like the headless display.
+    // cannot start or the window cannot be made. Installs GDI, the desktop
+    // painter and the user interface (user_interface.h) like the headless display.
     static ErrorOr<std::unique_ptr<SdlDisplay>> open(int width = 640, int height = 480, int scale = 1, std::string title = "kvdesktop");
     ~SdlDisplay();
     SdlDisplay(const SdlDisplay&) = delete;

@@ -1,6 +1,7 @@
 // Files by handle and the share rules; see dos_files.h.
 #include "dos_files.h"
 
+#include "aux_device.h"
 #include "drive_table.h"
 
 #include <algorithm>
@@ -92,6 +93,16 @@ HFILE place(DosTaskState& state, HFILE handle, std::unique_ptr<OpenedFile> file)
     return handle;
 }
 
+// AUX is a device in every directory (aux_device.h): no drive, file or share
+// rule applies to it, only a free handle is needed.
+ErrorOr<HFILE> open_aux(const QualifiedName& name, Access access, ShareMode share)
+{
+    DosCaller caller = DosCaller::current();
+    DosTaskState& state = caller.state();
+    HFILE handle = TRY(free_handle(state));
+    return place(state, handle, std::make_unique<OpenedFile>(drive_table(), name, access, share, caller.task_handle(), open_aux_device()));
+}
+
 } // namespace
 
 // ---- OpenedFile ----
@@ -160,6 +171,8 @@ ErrorOr<HFILE> open_file(std::string_view oem_name, Access access, ShareMode sha
 
 ErrorOr<HFILE> open_file(const QualifiedName& name, Access access, ShareMode share)
 {
+    if (is_aux_device(name))
+        return open_aux(name, access, share);
     TRY(check_openable_name(name));
     Drive* drive = TRY(drive_of(name));
     DosCaller caller = DosCaller::current();
@@ -189,6 +202,8 @@ ErrorOr<HFILE> create_file(std::string_view oem_name, BYTE attributes)
 
 ErrorOr<HFILE> create_file(const QualifiedName& name, BYTE attributes, Access access, ShareMode share)
 {
+    if (is_aux_device(name))
+        return open_aux(name, access, share);
     TRY(check_openable_name(name));
     Drive* drive = TRY(drive_of(name));
     DosCaller caller = DosCaller::current();

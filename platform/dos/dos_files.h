@@ -21,6 +21,8 @@
 // Opening a read-only file for writing is error 5; so is opening a directory.
 // A name with wildcards is error 2. A drive that is not mapped is error 3, as
 // DOS answers for a path it cannot reach.
+// The device AUX opens and creates in any directory, on any letter, without
+// share rules: its bytes go to the desktop's aux log (aux_device.h).
 #pragma once
 
 #include "platform/dos/dos_names.h"

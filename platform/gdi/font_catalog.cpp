@@ -107,14 +107,16 @@ long mismatch_without_height(const LOGFONT& request, const FontFileEntry& entry)
 long height_mismatch(const LOGFONT& request, const FontFace& face)
 {
     const FaceMetrics& metrics = face.metrics();
-    int difference = 0;
+    // Worked in 64 bits: a request may ask for any int height, INT_MIN too.
+    long long difference = 0;
     if (request.lfHeight < 0)
-        difference = metrics.pixel_size - (-request.lfHeight);
+        difference = metrics.pixel_size + static_cast<long long>(request.lfHeight);
     else if (request.lfHeight > 0)
-        difference = face.height_px() - request.lfHeight;
+        difference = static_cast<long long>(face.height_px()) - request.lfHeight;
     else
         difference = (metrics.point_size_tenths - 80) / 10;
-    return difference > 0 ? 40L * difference : 20L * -difference;
+    long long cost = difference > 0 ? 40LL * difference : 20LL * -difference;
+    return static_cast<long>(std::min<long long>(cost, 1'000'000'000LL));
 }
 
 TEXTMETRIC metrics_of(const FontFileEntry& entry, const FontFace& face, bool underline, bool strike_out)

@@ -71,8 +71,10 @@
 //                           the page
 // Any other escape answers 0 (not implemented), and so does every escape on
 // a DC that is no printer's; a handle that names no DC answers SP_ERROR.
-// NEWFRAME, NEXTBAND, ENDDOC and ABORTDOC without an open document, and the
-// job escapes while the DC's abort procedure is running, answer SP_ERROR. An
+// NEWFRAME, NEXTBAND, ENDDOC and ABORTDOC without an open document, STARTDOC,
+// NEWFRAME, NEXTBAND and ENDDOC while the DC's abort procedure is running,
+// and NEXTBAND, GETPHYSPAGESIZE and GETPRINTINGOFFSET without out_data
+// answer SP_ERROR. An
 // abort procedure that answers FALSE ends the job: the document is thrown
 // away (nothing is printed) and the escape answers SP_APPABORT. A device
 // error (SP_OUTOFDISK, SP_OUTOFMEMORY, SP_ERROR) throws the document away as
@@ -80,8 +82,9 @@
 // DeleteDC during a document throws it away.
 //
 // An abort procedure may run the task's message loop (PeekMessage …), so
-// other code may run meanwhile; the DC is looked up again when it returns,
-// and an escape whose DC or document went away meanwhile answers SP_ERROR.
+// other code may run meanwhile: the escape holds on to the DC's job while it
+// runs, and one whose document ended meanwhile (ABORTDOC, DeleteDC) answers
+// SP_ERROR.
 #pragma once
 
 #include "font_catalog.h"

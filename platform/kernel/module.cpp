@@ -308,6 +308,13 @@ UINT ModuleRegistry::start_instance(const ModuleImage& image, std::string file_n
         return entry(instance, previous, command_line.data(), show);
     });
     // The task has not run yet: it waits for the baton its starter holds.
+    // DOS keeps one current drive and directory for the whole machine, so a
+    // program starts where its starter stands (a document's program finds the
+    // document that was named relative to it).
+    if (const Task* starter = Desktop::current().current_task()) {
+        task.current_drive = starter->current_drive;
+        task.current_directory = starter->current_directory;
+    }
     task.instance = instance;
     task.module = module->handle;
     m_tables->instances.find(instance)->task = task.handle();

@@ -8,6 +8,7 @@
 #include "platform/kernel/atoms.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/desktop.h"
+#include "platform/kernel/module.h"
 
 #include <algorithm>
 #include <cstring>
@@ -99,7 +100,13 @@ ATOM RegisterClass(const WNDCLASS* wnd_class)
     Task& task = running_task();
     window_manager().note_task_thread(task);
     WindowClass::Scope scope = (wnd_class->style & CS_GLOBALCLASS) ? WindowClass::Scope::Global : WindowClass::Scope::Application;
-    return add_class(*wnd_class, scope, ansi_upper(task.module_name()));
+    // A library registers its classes for itself, whichever task loaded it:
+    // they stay until the library takes them away, not until that task ends.
+    std::string module = ansi_upper(task.module_name());
+    const ModuleRegistry::LoadedModule* owner = Desktop::current().service<ModuleRegistry>().find_module(wnd_class->hInstance);
+    if (wnd_class->hInstance != 0 && owner && owner->image->kind == ModuleKind::Library)
+        module = owner->image->name;
+    return add_class(*wnd_class, scope, std::move(module));
 }
 
 ATOM register_system_class(const WNDCLASS& wnd_class)

@@ -12,6 +12,11 @@
 //  3. system classes, registered by the platform itself through
 //     register_system_class and kept for the desktop's life.
 //
+// A class registered with a library's instance (hInstance, as a library's
+// start-up entry registers its classes) belongs to the library's module, not
+// to the task that loaded it: no task's end takes it away, only
+// UnregisterClass (the library's WEP) does.
+//
 // A class keeps its own copy of the names; the atom RegisterClass returns is
 // the class name's global atom (GCW_ATOM).
 #pragma once

@@ -1,9 +1,11 @@
 // kvundel's batch command path; see batch_command.h.
 #include "undelete/batch/batch_command.h"
 
+#include "library/core/quorvel_module.h"
 #include "platform/desktop/launch_options.h"
 #include "platform/dos/mount.h"
 #include "platform/kernel/desktop.h"
+#include "platform/kernel/loader.h"
 #include "undelete/batch/box_answerer.h"
 #include "undelete/batch/list_command.h"
 #include "undelete/batch/oem_text.h"
@@ -35,6 +37,7 @@ int run_in_desktop(const LaunchOptions& launch, const OemText& text, std::ostrea
     DesktopConfig config;
     config.clock_mode = ClockMode::Host;
     Desktop desktop(config);
+    quorvel::register_quorvel_module();
     auto applied = apply_launch_options(desktop, launch);
     if (applied.is_error()) {
         err << "kvundel: " << applied.error().message() << "\n";
@@ -43,6 +46,12 @@ int run_in_desktop(const LaunchOptions& launch, const OemText& text, std::ostrea
     BoxAnswerer answerer(&err, &text);
     std::optional<int> result;
     desktop.scheduler().start_task("KVUNDEL", [&](Task&) {
+        // The engine's messages are the library's strings, as KVUndel loads it.
+        if (LoadLibrary(quorvel::module_name) < 32) {
+            err << "kvundel: the library QUORVEL does not load\n";
+            result = exit_abandoned;
+            return *result;
+        }
         result = work();
         return *result;
     });

@@ -119,6 +119,8 @@ void register_dialog_class()
     if (GetClassInfo(0, dialog_class_name, &existing))
         return;
     WNDCLASS wnd_class {};
+    // Dialogs hear double clicks (an About box's icon opens the credits so).
+    wnd_class.style = CS_DBLCLKS;
     wnd_class.lpfnWndProc = DefDlgProc;
     wnd_class.cbWndExtra = DLGWINDOWEXTRA;
     wnd_class.hCursor = LoadCursor(0, IDC_ARROW);

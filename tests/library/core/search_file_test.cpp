@@ -219,11 +219,10 @@ TEST(Searchfile, RefusedBufferCancelledGivesMinusOne)
     desk.user().answer(IDCANCEL, { .text = "Insufficient memory!" });
     LONG found = -2;
     ASSERT_TRUE(desk.run([&](HWND window) {
-        desk.enables().clear();
         Desktop::current().memory_faults().refuse_nth(1, MemoryFaults::Repeat::AndEveryAfter, AllocationKind::Global);
         found = SEARCHFILE(window, "C:\\DATA.BIN", "NEEDLE", 0);
         Desktop::current().memory_faults().clear();
-        EXPECT_TRUE(desk.enables().empty()) << "the window is left alone";
+        EXPECT_TRUE(IsWindowEnabled(window));
         EXPECT_TRUE(dos::drive_table().open_files().empty()) << "the file is closed";
     }));
     EXPECT_EQ(found, -1);

@@ -1,9 +1,11 @@
 // The disk engine's test desktop; see disk_test_desktop.h.
 #include "disk_test_desktop.h"
 
+#include "library/core/quorvel_module.h"
 #include "library/disk/find_files.h"
 #include "platform/dos/drive_table.h"
 #include "platform/dos/host_drive.h"
+#include "platform/kernel/loader.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/task.h"
 
@@ -142,7 +144,10 @@ std::optional<Listing> list_files(const char* search_path, WORD flags)
     return listing;
 }
 
-DiskTestDesktop::DiskTestDesktop() = default;
+DiskTestDesktop::DiskTestDesktop()
+{
+    quorvel::register_quorvel_module();
+}
 
 std::filesystem::path DiskTestDesktop::build(const mkimage::ImageBuilder& builder, const std::string& file_name)
 {
@@ -186,6 +191,9 @@ void DiskTestDesktop::run(std::function<void()> body)
 {
     bool ended = false;
     m_harness.start_task("DISKTEST", [&](Task&) {
+        // The engine's texts are the library's: the task loads it, as the
+        // programs do, and the loader frees it when the task ends.
+        EXPECT_GE(LoadLibrary(quorvel::module_name), 32);
         body();
         ended = true;
         return 0;

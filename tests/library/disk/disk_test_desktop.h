@@ -162,8 +162,8 @@ public:
     FlakyDrive& mount_flaky(char letter, const std::filesystem::path& image, dos::FatImageOptions options = cow());
     void mount_folder(char letter, const std::filesystem::path& folder);
 
-    // Runs body as a task until every task is idle; fails the test when the
-    // task has not ended by then (a box left open, say).
+    // Runs body as a task that has loaded QUORVEL, until every task is idle;
+    // fails the test when the task has not ended by then (a box left open, say).
     void run(std::function<void()> body);
 
     // The texts of the boxes shown so far, in order, with "caption|" in front.

@@ -3,7 +3,6 @@
 #include "disk_test_desktop.h"
 
 #include "library/disk/engine_message.h"
-#include "library/disk/engine_strings.h"
 #include "platform/kernel/desktop.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/message_box.h"
@@ -68,16 +67,22 @@ INSTANTIATE_TEST_SUITE_P(Rows, EngineMessageShows,
             MB_SYSTEMMODAL | MB_ICONHAND | MB_OK }),
     row_name<MessageCase>);
 
-TEST(EngineStrings, LoadsLikeLoadStringAndCutsToTheBuffer)
+// The texts live in the library's string table: without the library loaded
+// there is no caption to show, and the plain fallback comes instead.
+TEST(EngineMessageWithoutLibrary, FallsBackToLowOnMemory)
 {
-    char buffer[8];
-    EXPECT_EQ(disk::LoadEngineString(220, buffer, sizeof(buffer)), 7);
-    EXPECT_STREQ(buffer, "Quorvel");
-    char whole[64];
-    EXPECT_EQ(disk::LoadEngineString(220, whole, sizeof(whole)), 11);
-    EXPECT_STREQ(whole, "Quorvel DLL");
-    EXPECT_EQ(disk::LoadEngineString(222, whole, sizeof(whole)), 0);
-    EXPECT_STREQ(whole, "");
+    DesktopHarness harness;
+    bool ended = false;
+    harness.start_task("NOLIB", [&](Task&) {
+        EngineMessage(241);
+        ended = true;
+        return 0;
+    });
+    harness.run_until_idle();
+    ASSERT_TRUE(ended);
+    auto boxes = harness.user().boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Low on memory.");
 }
 
 } // namespace

@@ -66,7 +66,7 @@ TEST(DosLauncher, ARefusedMountStopsWithNothingWritten)
 
     auto run = test::run_command(
         { KV_KVDESKTOP_PATH, "--drive", "C=" + (folder.path() / "host").string(), "--drive", "A=" + junk.string(), "--list-drives" });
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("drive A:"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("junk.img"), std::string::npos) << run.err;
@@ -75,11 +75,11 @@ TEST(DosLauncher, ARefusedMountStopsWithNothingWritten)
 
     auto twice = test::run_command({ KV_KVDESKTOP_PATH, "--drive", "C=" + (folder.path() / "host").string(), "--drive",
         "c=" + (folder.path() / "host").string(), "--list-drives" });
-    EXPECT_EQ(twice.exit_code, 1);
+    EXPECT_EQ(twice.exit_code, 2);
     EXPECT_NE(twice.err.find("given twice"), std::string::npos) << twice.err;
 
     auto no_drive = test::run_command({ KV_KVDESKTOP_PATH, "--windows", "\\WINDOWS", "--list-drives" });
-    EXPECT_EQ(no_drive.exit_code, 1);
+    EXPECT_EQ(no_drive.exit_code, 2);
     EXPECT_NE(no_drive.err.find("Windows directory"), std::string::npos) << no_drive.err;
 }
 

@@ -180,6 +180,24 @@ TEST_F(WinExec, RelativePathsContinueTheCallersCurrentDirectory)
     EXPECT_GE(::kv::WinExec(".\\TOOL", 1), 32);
 }
 
+TEST_F(WinExec, AStartedProgramStandsWhereItsStarterStood)
+{
+    m_desktop.write_stub("WORK/TOOL.EXE", "PROGA");
+    HINSTANCE started = 0;
+    m_desktop.run_as_task([&] { started = ::kv::WinExec("TOOL", 1); },
+        [](Task& caller) {
+            caller.current_drive = 2;
+            caller.current_directory[2] = "WORK";
+            caller.current_directory[3] = "DATA";
+        });
+    ASSERT_GE(started, 32);
+    Task* task = m_desktop.task_of(started);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->current_drive, 2);
+    EXPECT_EQ(task->current_directory[2], "WORK");
+    EXPECT_EQ(task->current_directory[3], "DATA");
+}
+
 TEST_F(WinExec, GetInstanceDataCopiesFromThePreviousInstance)
 {
     HINSTANCE first = start_program("INSTDATA", "", 1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -52,6 +53,21 @@ std::vector<std::string> PrinterTest::take_calls()
     std::vector<std::string> calls = recorder().calls();
     recorder().clear();
     return calls;
+}
+
+HDC recorder_dc()
+{
+    return CreateDC(recorder_driver_name, recorder_device_name, "LPT1:", nullptr);
+}
+
+int start_doc(HDC dc, const char* job)
+{
+    return Escape(dc, STARTDOC, static_cast<int>(std::strlen(job)), job, nullptr);
+}
+
+int escape(HDC dc, int code)
+{
+    return Escape(dc, code, 0, nullptr, nullptr);
 }
 
 bool have_tool(const char* program)

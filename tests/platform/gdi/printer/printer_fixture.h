@@ -37,6 +37,12 @@ protected:
     test::DesktopHarness harness;
 };
 
+// A DC of the recording printer ("Recorder" on "LPT1:").
+HDC recorder_dc();
+// STARTDOC with job as its name; an escape without arguments.
+int start_doc(HDC dc, const char* job);
+int escape(HDC dc, int code);
+
 // Whether a program is on PATH; the peer tests skip without it.
 bool have_tool(const char* program);
 // What `program args…` printed on standard output; nullopt when it failed.

@@ -5,7 +5,6 @@ add_executable(button_control_tests
   ${CMAKE_CURRENT_LIST_DIR}/button_fixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/static_control_test.cpp
 )
-target_link_libraries(button_control_tests PRIVATE kv_button_control kv_test_support GTest::gtest_main)
-target_compile_definitions(button_control_tests PRIVATE KV_CONTROLS_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+target_link_libraries(button_control_tests PRIVATE kv_button_control kv_control_test_fixture GTest::gtest_main)
 kv_target_warnings(button_control_tests)
 gtest_discover_tests(button_control_tests DISCOVERY_TIMEOUT 60)

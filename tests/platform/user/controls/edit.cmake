@@ -7,7 +7,6 @@ add_executable(edit_control_tests
   ${CMAKE_CURRENT_LIST_DIR}/edit_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edit_text_test.cpp
 )
-target_link_libraries(edit_control_tests PRIVATE kv_edit_control kv_test_support GTest::gtest_main)
-target_compile_definitions(edit_control_tests PRIVATE KV_EDIT_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+target_link_libraries(edit_control_tests PRIVATE kv_edit_control kv_control_test_fixture GTest::gtest_main)
 kv_target_warnings(edit_control_tests)
 gtest_discover_tests(edit_control_tests DISCOVERY_TIMEOUT 60)

@@ -1,67 +1,46 @@
-// What the EDIT and caret tests share: a desktop with GDI and the desktop
-// painter on a small screen, and a white borderless panel at the screen's
-// corner whose task runs a message loop, so that edits on it paint, take keys
-// and notify as they do on a living desktop. The panel writes down the
-// WM_COMMAND notifications its controls send and answers WM_CTLCOLOR.
+// What the EDIT and caret tests share: the control panel (control_fixture.h)
+// with EDIT registered, so that edits on it paint, take keys and notify as
+// they do on a living desktop. The panel writes down the WM_COMMAND
+// notifications its controls send and answers WM_CTLCOLOR.
 #pragma once
 
-#include "platform/gdi/gdi.h"
+#include "control_fixture.h"
+
 #include "platform/kernel/memory.h"
 #include "platform/user/controls/caret.h"
 #include "platform/user/controls/edit.h"
 #include "platform/user/scroll_bar_state.h"
-#include "platform/user/user.h"
-#include "tests/support/desktop_harness.h"
-#include "tests/support/golden.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace kv::edit_test {
 
-// One WM_COMMAND the panel got.
-struct Notice {
-    WORD id = 0;
-    WORD code = 0;
-    HWND control = 0;
-    friend bool operator==(const Notice&, const Notice&) = default;
-};
-std::ostream& operator<<(std::ostream& out, const Notice& notice);
+using controls_test::Notice;
 
-struct PanelLog {
-    std::vector<Notice> notices;
+struct PanelLog : controls_test::NoticeLog {
     // The kinds WM_CTLCOLOR asked for, and what the panel answers (0:
     // DefWindowProc's answer; a brush: it, with its colour as the background).
     std::vector<WORD> color_kinds;
     HBRUSH brush = 0;
     COLORREF brush_color = 0;
-    // Called with each notice, in the panel's task, after it is written down.
-    std::function<void(const Notice&)> on_notice;
 };
 
-class EditTest : public ::testing::Test {
+class EditTest : public controls_test::PanelTest {
 protected:
-    static constexpr int screen_width = 160;
-    static constexpr int screen_height = 100;
+    // A screen of 160 × 100.
+    EditTest()
+        : PanelTest("edits", 160, 100)
+    {
+    }
 
-    EditTest();
-    ~EditTest() override;
-
-    // Starts the panel's task: it registers EDIT, makes the panel (active,
-    // with the focus), runs setup and then its message loop; runs until idle.
-    void start(const std::function<void()>& setup);
+    void register_classes() override { register_edit_class(); }
+    LRESULT panel_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
     // An edit on the panel (for setup and in_task); WS_CHILD | WS_VISIBLE are added.
     HWND make_edit(LPCSTR text, DWORD style, RECT rect, WORD id = 1);
     // start() with one edit, given the focus; returns it.
     HWND start_with_edit(LPCSTR text, DWORD style, RECT rect = RECT { 4, 4, 124, 24 });
-    // Runs body in a task of its own until the tasks are idle.
-    void in_task(const std::function<void()>& body);
-    LRESULT send(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
 
     // Reading an edit.
     std::string text_of(HWND edit) const { return harness.text(edit); }
@@ -75,12 +54,8 @@ protected:
     std::string clipboard_text();
     void set_clipboard_text(const std::string& text);
 
-    [[nodiscard]] POINT at(HWND control, POINT client_point) const;
-    [[nodiscard]] static ColorIndex pixel(POINT screen_point);
-    static std::filesystem::path golden(const std::string& name);
+    [[nodiscard]] static POINT at(HWND control, POINT client_point) { return screen_point(control, client_point); }
 
-    test::DesktopHarness harness;
-    HWND panel = 0;
     PanelLog log;
 };
 

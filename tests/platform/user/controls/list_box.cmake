@@ -10,7 +10,6 @@ add_executable(list_box_control_tests
   ${CMAKE_CURRENT_LIST_DIR}/list_box_scale_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_box_test.cpp
 )
-target_link_libraries(list_box_control_tests PRIVATE kv_list_box_control kv_test_support GTest::gtest_main)
-target_compile_definitions(list_box_control_tests PRIVATE KV_LIST_BOX_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+target_link_libraries(list_box_control_tests PRIVATE kv_list_box_control kv_control_test_fixture GTest::gtest_main)
 kv_target_warnings(list_box_control_tests)
 gtest_discover_tests(list_box_control_tests DISCOVERY_TIMEOUT 60)

@@ -21,6 +21,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,14 @@ public:
             return kv::Error::from_dos(kv::Error::FileNotFound, "no such file");
         return it->second;
     }
+    kv::ErrorOr<std::string> read_file_prefix(std::string_view dos_path, std::size_t max_bytes) override
+    {
+        std::string whole = TRY(read_whole_file(dos_path));
+        whole.resize(std::min(whole.size(), max_bytes));
+        return whole;
+    }
+    // Profiles are named whole here; nothing is relative to a current directory.
+    kv::ErrorOr<std::string> qualify_path(std::string_view dos_path) const override { return std::string(dos_path); }
     kv::ErrorOr<void> replace_whole_file(std::string_view dos_path, std::string_view bytes) override
     {
         m_files[std::string(dos_path)] = std::string(bytes);

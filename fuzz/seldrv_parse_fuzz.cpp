@@ -1,9 +1,7 @@
 // Fuzzes SELDRVPARSEEDIT, the parser of the search path a user types, with
 // any text and any entry limit, on two host-folder drives with a few
-// directories, in a task of its own whose scripted user answers the boxes.
-// One desktop serves every run (a fresh one per run costs most of the time);
-// each run's task starts with the drives' root directories and ends having
-// freed what it took. What it promises:
+// directories, in a task of a fresh desktop (the session object) whose
+// scripted user answers the boxes. What it promises:
 //  - the result is 1 exactly when one box was shown (the "Warning" box, its
 //    text held to 2000 characters, heading and closing line in place), else
 //    0 with no box;
@@ -49,31 +47,24 @@ void check(bool condition, const char* what)
     }
 }
 
-// The desktop with its two drives' folders, made once per process; the
-// folders are removed at its end.
-struct Session {
+// The two drives' folders, made once per process and removed at its end.
+struct Folders {
     std::filesystem::path root = std::filesystem::temp_directory_path() / ("kv_seldrv_fuzz_" + std::to_string(getpid()));
-    Desktop desktop;
-    Session()
+    Folders()
     {
         for (const char* directory : { "c/DOS", "c/WINDOWS/SYSTEM", "c/UTIL/OLD", "d/DATA/A", "d/DATA/B" })
             std::filesystem::create_directories(root / directory);
-        for (int drive : { 2, 3 }) {
-            auto mounted = dos::mount_host_folder(root / (drive == 2 ? "c" : "d"), {});
-            check(!mounted.is_error(), "a drive mounts");
-            check(!dos::drive_table().mount(drive, mounted.release_value()).is_error(), "a drive takes its folder");
-        }
     }
-    ~Session()
+    ~Folders()
     {
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }
 };
 
-Session& session()
+const Folders& folders()
 {
-    static Session made;
+    static const Folders made;
     return made;
 }
 
@@ -126,7 +117,12 @@ void run(FuzzedDataProvider& input)
     bool start_on_d = input.ConsumeBool();
     std::string text = input.ConsumeRemainingBytesAsString();
 
-    Desktop& desktop = session().desktop;
+    Desktop desktop;
+    for (int drive : { 2, 3 }) {
+        auto mounted = dos::mount_host_folder(folders().root / (drive == 2 ? "c" : "d"), {});
+        check(!mounted.is_error(), "a drive mounts");
+        check(!dos::drive_table().mount(drive, mounted.release_value()).is_error(), "a drive takes its folder");
+    }
     ScriptedUser user;
     bool ended = false;
     desktop.scheduler().start_task("FUZZ", [&](Task&) {

@@ -3,6 +3,8 @@
 
 #include "edit.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -182,16 +184,22 @@ void EditText::layout_from(std::size_t first_line, std::size_t resume_after, std
 void EditText::splice(std::size_t position, std::size_t removed, std::string_view inserted)
 {
     if (!m_rules.multiline) {
-        // One line without tabs: its width changes by what goes and comes.
-        const EditMetrics& metrics = m_rules.metrics;
-        int width = m_lines.front().width_px;
-        for (std::size_t i = position; i < position + removed; ++i)
-            width -= metrics.advance(m_text[i], 0);
-        for (char c : inserted)
-            width += metrics.advance(c, 0);
+        // One line: laid out again whole (tabs make a character's width depend
+        // on where it stands, so widths cannot simply be added and taken off).
         m_text.replace(position, removed, inserted);
-        m_lines.front().length = m_text.size();
-        m_lines.front().width_px = width;
+        m_lines.assign(1, lay_out_line(0));
+        return;
+    }
+    auto is_break_char = [](char c) { return c == '\r' || c == '\n'; };
+    // A change next to a '\r' or '\n' may make or split a line break where the
+    // lines before and after it meet: such a change is laid out from the top.
+    bool touches_break = (position > 0 && is_break_char(m_text[position - 1]))
+        || (position + removed < m_text.size() && is_break_char(m_text[position + removed]))
+        || std::any_of(inserted.begin(), inserted.end(), is_break_char)
+        || std::any_of(m_text.begin() + static_cast<std::ptrdiff_t>(position), m_text.begin() + static_cast<std::ptrdiff_t>(position + removed), is_break_char);
+    if (touches_break) {
+        m_text.replace(position, removed, inserted);
+        layout_all();
         return;
     }
     std::size_t line = line_from_char(position);
@@ -306,7 +314,8 @@ bool EditText::replace_selection(std::string_view text, EditChangeKind kind)
         m_undo = std::move(record);
     }
     splice(start, end - start, text);
-    m_anchor = m_caret = start + text.size();
+    // A change may join a '\r' and a '\n' around the caret into one break.
+    m_anchor = m_caret = clamp_position(start + text.size());
     m_caret_at_line_end = false;
     m_modified = true;
     m_typing_run_open = kind == EditChangeKind::Typing;
@@ -330,7 +339,7 @@ bool EditText::delete_back()
         m_undo = UndoRecord { start, m_text.substr(start, end - start), {}, m_anchor, m_caret, EditChangeKind::DeleteBack };
     }
     splice(start, end - start, {});
-    m_anchor = m_caret = start;
+    m_anchor = m_caret = clamp_position(start);
     m_caret_at_line_end = false;
     m_modified = true;
     m_typing_run_open = true;
@@ -352,6 +361,7 @@ bool EditText::delete_forward()
     else
         m_undo = UndoRecord { start, m_text.substr(start, end - start), {}, m_anchor, m_caret, EditChangeKind::DeleteForward };
     splice(start, end - start, {});
+    m_anchor = m_caret = clamp_position(start);
     m_caret_at_line_end = false;
     m_modified = true;
     m_typing_run_open = true;
